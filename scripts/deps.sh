@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing, and nothing when all are present.
+# Usage: scripts/deps.sh play|test
+set -euo pipefail
+
+build_packages=(
+  cmake ninja-build g++ pkg-config
+  libbullet-dev libsdl2-dev libopenal-dev libsqlite3-dev nlohmann-json3-dev libcli11-dev
+  libstb-dev libcurl4-openssl-dev libgl-dev libegl-dev libgl1-mesa-dri fonts-dejavu-core
+)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
+
+wanted=("${build_packages[@]}")
+if [[ "${1:-play}" == test ]]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+  command -v sudo >/dev/null || { echo "error: need root or sudo to install ${missing[*]}" >&2; exit 1; }
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,232 @@
+#pragma once
+// The engine: loaded scenes and their objects, the lifecycle of components, the clocks, timed
+// sequences and the frame loop, with the services components reach through it.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/time.h"
+#include "engine/core/type_registry.h"
+#include "engine/device/device.h"
+#include "engine/input/input.h"
+
+namespace engine {
+
+class Gui;
+class ProgressStore;
+class SceneLoader;
+
+// A platform piece that the frame loop calls at fixed points (physics world, on-screen UI,
+// renderer, audio, downloads, the ad network's executor). Each hook is optional.
+class System {
+ public:
+  virtual ~System() = default;
+  // After input, before starts: deliver pointer events, finished downloads, queued callbacks.
+  virtual void frameBegin() {}
+  // After the components' physics step: simulate and report triggers and collisions.
+  virtual void physicsStep(float /*dt*/) {}
+  // After afterFrame: draw the world (the GUI pass follows).
+  virtual void render() {}
+  // After the GUI pass and the end-of-frame sequences.
+  virtual void frameEnd() {}
+  // An object is about to be destroyed (its components are already disabled).
+  virtual void objectDestroyed(Object&) {}
+};
+
+class Engine {
+ public:
+  struct Config {
+    std::filesystem::path assetDir;
+    std::vector<std::string> buildList;  // scene names by build index
+  };
+
+  explicit Engine(Config config);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Services.
+  Log& log() { return log_; }
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Input& input() { return input_; }
+  Device& device() { return device_; }
+  TypeRegistry& types() { return types_; }
+  Scheduler& scheduler() { return scheduler_; }
+  Gui& gui();
+  ProgressStore& store();
+  bool hasStore() const { return store_ != nullptr; }
+  void setStore(std::unique_ptr<ProgressStore> store);
+  const Config& config() const { return config_; }
+  const std::filesystem::path& assetDir() const { return config_.assetDir; }
+
+  // Platform pieces, owned by the engine and called by the frame loop in the order added.
+  template <class T>
+  T& addSystem(std::unique_ptr<T> sys) {
+    T& ref = *sys;
+    systemsByType_[typeid(T)] = sys.get();
+    systems_.push_back(std::move(sys));
+    return ref;
+  }
+  template <class T>
+  T* system() const {
+    auto it = systemsByType_.find(typeid(T));
+    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // The single instances that the game reaches by type (the ad service, the house-ad service).
+  template <class T>
+  void setInstance(T* instance, std::shared_ptr<LifeToken> life) {
+    instances_[typeid(T)] = {instance, std::move(life)};
+  }
+  template <class T>
+  T* instance() const {
+    auto it = instances_.find(typeid(T));
+    if (it == instances_.end() || !it->second.second || !it->second.second->alive) return nullptr;
+    return static_cast<T*>(it->second.first);
+  }
+  template <class T>
+  void clearInstance() {
+    instances_.erase(typeid(T));
+  }
+
+  // Global listener volume (1 full, 0 muted).
+  float listenerVolume() const { return listenerVolume_; }
+  void setListenerVolume(float v) { listenerVolume_ = v; }
+
+  // Scenes.
+  Scene* activeScene() const { return active_.get(); }
+  Scene& persistentScene() { return *persistent_; }
+  // Loads a scene by name (or build index) at the end of this frame.
+  void loadScene(std::string name);
+  void loadScene(int buildIndex);
+  // Loads a scene at once (start-up, tests); false and an error line when the file is bad.
+  bool loadSceneNow(const std::string& name);
+  bool sceneLoadPending() const { return pendingScene_.has_value(); }
+  int buildIndexOf(std::string_view name) const;
+  std::filesystem::path scenePath(std::string_view name) const;
+  std::vector<Scene*> loadedScenes() const;
+  // Called after each scene load completes.
+  void onSceneLoaded(std::function<void(Scene&)> cb) { sceneLoaded_.push_back(std::move(cb)); }
+
+  // Objects.
+  Object* createObject(std::string name, Object* parent = nullptr);
+  // Copies an object with its components and children at a world position and rotation.
+  Object* instantiate(Object& original, Vec3 position, Quat rotation, Object* parent = nullptr);
+  Object* instantiate(Object& original, Object* parent = nullptr);
+  // Removes the object at the end of the frame (or `delay` seconds of game time later).
+  void destroy(Object* o, float delay = 0);
+  void destroyImmediate(Object* o);
+  // Keeps the object's root across scene loads.
+  void keepAcrossLoads(Object* o);
+
+  // Active objects of all loaded scenes, by name ("Canvas/Menu" finds a path), by tag.
+  Object* find(std::string_view nameOrPath) const;
+  std::vector<Object*> findAll(std::string_view name) const;
+  Object* findWithTag(std::string_view tag) const;
+  std::vector<Object*> findAllWithTag(std::string_view tag) const;
+  std::vector<Object*> allActiveObjects() const;
+  template <class T>
+  T* findFirst() const {
+    for (Object* o : allActiveObjects())
+      if (auto* c = o->getComponent<T>()) return c;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> findAllComponents() const {
+    std::vector<T*> out;
+    for (Object* o : allActiveObjects())
+      for (T* c : o->getComponents<T>()) out.push_back(c);
+    return out;
+  }
+  // Active objects in all loaded scenes that carry a component of this type.
+  size_t countActiveWith(const TypeInfo& type) const;
+  Component* firstActiveComponent(const TypeInfo& type) const;
+
+  // The frame loop. One frame of `realDt` seconds (see engine.cpp for the order of a frame).
+  void frame(float realDt);
+  void requestQuit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+
+  // Lifecycle (used by Object and Component).
+  void activateTreeInternal(Object& o);
+  void deactivateTreeInternal(Object& o);
+  void enableComponentInternal(Component& c);
+  void disableComponentInternal(Component& c);
+  void attachComponentInternal(Object& o, std::unique_ptr<Component> c);
+  // Calls `fn` for a component, turning a thrown error into an error line naming it.
+  template <class F>
+  void invoke(Component& c, F&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      reportError(c, e.what());
+    }
+  }
+  void reportError(Component& c, std::string_view what);
+  void forEachWith(uint32_t moment, const std::function<void(Component&)>& fn);
+
+ private:
+  class MomentList;
+  void runStarts();
+  void runPhysicsSteps();
+  void finishSceneLoad(std::unique_ptr<Scene> scene);
+  void unloadActiveScene();
+  void removeDestroyed();
+  void collectGraveyard();
+  void destroyTree(Object& o);
+
+  Config config_;
+  Log log_;
+  Time time_;
+  Input input_;
+  Device device_;
+  TypeRegistry types_;
+  Scheduler scheduler_{time_};
+  std::unique_ptr<ProgressStore> store_;
+  std::unique_ptr<Gui> gui_;
+  std::vector<std::unique_ptr<System>> systems_;
+  std::unordered_map<std::type_index, System*> systemsByType_;
+  std::unordered_map<std::type_index, std::pair<void*, std::shared_ptr<LifeToken>>> instances_;
+
+  std::unique_ptr<Scene> persistent_;
+  std::unique_ptr<Scene> active_;
+  std::optional<std::string> pendingScene_;
+  std::vector<std::function<void(Scene&)>> sceneLoaded_;
+
+  std::unique_ptr<MomentList> frameList_, physicsList_, afterFrameList_, guiList_;
+  std::vector<Component*> pendingStarts_;
+  struct PendingDestroy {
+    Ref<Object> object;
+    double at;
+  };
+  std::vector<PendingDestroy> pendingDestroy_;
+  std::vector<std::unique_ptr<Object>> graveyard_;
+  double physicsAccumulator_ = 0;
+  float listenerVolume_ = 1;
+  bool quit_ = false;
+};
+
+template <class T>
+T* Object::addComponent() {
+  const TypeInfo& type = engine().types().ensure<T>();
+  auto c = std::make_unique<T>();
+  T* raw = c.get();
+  raw->bindInternal(*this, type);
+  engine().attachComponentInternal(*this, std::move(c));
+  return raw;
+}
+
+}  // namespace engine

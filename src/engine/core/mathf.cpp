@@ -1,0 +1,33 @@
+#include "engine/core/mathf.h"
+
+namespace engine {
+
+float deltaAngle(float current, float target) {
+  float d = std::fmod(target - current, 360.0f);
+  if (d < 0) d += 360.0f;
+  if (d > 180.0f) d -= 360.0f;
+  return d;
+}
+
+float smoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
+  smoothTime = std::max(0.0001f, smoothTime);
+  const float omega = 2.0f / smoothTime;
+  const float x = omega * dt;
+  const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  const float change = current - target;
+  const float temp = (velocity + omega * change) * dt;
+  velocity = (velocity - omega * temp) * decay;
+  float result = target + (change + temp) * decay;
+  // Never pass the target: if we would, stop on it.
+  if ((target - current > 0.0f) == (result > target)) {
+    result = target;
+    velocity = dt > 0 ? (result - target) / dt : 0.0f;
+  }
+  return result;
+}
+
+float smoothDampAngle(float current, float target, float& velocity, float smoothTime, float dt) {
+  return smoothDamp(current, current + deltaAngle(current, target), velocity, smoothTime, dt);
+}
+
+}  // namespace engine

@@ -1,0 +1,121 @@
+#include "engine/core/object.h"
+
+#include <algorithm>
+
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+
+namespace engine {
+
+Object::Object(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)), transform_(*this) {}
+
+Object::~Object() { life_->alive = false; }
+
+Object* Object::root() {
+  Object* o = this;
+  while (o->parent_) o = o->parent_;
+  return o;
+}
+
+bool Object::activeInHierarchy() const {
+  for (const Object* o = this; o; o = o->parent_)
+    if (!o->activeSelf_) return false;
+  return !destroyed();
+}
+
+void Object::setActive(bool active) {
+  if (activeSelf_ == active || destroyed()) return;
+  const bool parentActive = !parent_ || parent_->activeInHierarchy();
+  if (!active) {
+    if (parentActive) engine_.deactivateTreeInternal(*this);
+    activeSelf_ = false;
+  } else {
+    activeSelf_ = true;
+    if (parentActive) engine_.activateTreeInternal(*this);
+  }
+}
+
+void Object::removeChildInternal(Object* child) { std::erase(children_, child); }
+
+void Object::addChildInternal(Object* child, size_t index) {
+  children_.insert(children_.begin() + static_cast<long>(std::min(index, children_.size())), child);
+}
+
+void Object::setParent(Object* newParent, bool keepWorldPose) {
+  if (newParent == parent_) return;
+  for (Object* p = newParent; p; p = p->parent_)
+    if (p == this) return;  // would make a cycle
+  const Vec3 pos = transform_.position();
+  const Quat rot = transform_.rotation();
+  const Vec3 lossy = transform_.lossyScale();
+  const bool wasActive = activeInHierarchy();
+  if (parent_) parent_->removeChildInternal(this);
+  parent_ = newParent;
+  if (parent_) parent_->children_.push_back(this);
+  if (keepWorldPose) {
+    transform_.setPosition(pos);
+    transform_.setRotation(rot);
+    if (parent_) {
+      Vec3 ps = parent_->transform().lossyScale();
+      auto div = [](float a, float b) { return b != 0 ? a / b : a; };
+      transform_.setLocalScale({div(lossy.x, ps.x), div(lossy.y, ps.y), div(lossy.z, ps.z)});
+    } else {
+      transform_.setLocalScale(lossy);
+    }
+  } else {
+    transform_.setLocalPosition(transform_.localPosition());
+  }
+  const bool nowActive = activeInHierarchy();
+  if (wasActive && !nowActive) {
+    engine_.deactivateTreeInternal(*this);
+  } else if (!wasActive && nowActive) {
+    engine_.activateTreeInternal(*this);
+  }
+}
+
+Object* Object::findChild(std::string_view path) const {
+  const Object* cur = this;
+  while (!path.empty() && cur) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      cur = cur->parent_;
+      continue;
+    }
+    const Object* next = nullptr;
+    for (Object* c : cur->children_)
+      if (c->name_ == part && !c->destroyed()) {
+        next = c;
+        break;
+      }
+    cur = next;
+  }
+  return const_cast<Object*>(cur);
+}
+
+std::string Object::path() const {
+  std::string p = "/" + name_;
+  for (const Object* o = parent_; o; o = o->parent_) p = "/" + o->name_ + p;
+  return p;
+}
+
+Component* Object::addComponent(const TypeInfo& type) {
+  if (!type.create) return nullptr;
+  auto c = type.create();
+  Component* raw = c.get();
+  raw->bindInternal(*this, type);
+  engine_.attachComponentInternal(*this, std::move(c));
+  return raw;
+}
+
+Component* Object::findComponent(std::string_view typeName) const {
+  for (auto& c : components_)
+    if (c->type().name == typeName) return c.get();
+  return nullptr;
+}
+
+void Object::attachComponent(std::unique_ptr<Component> c) { components_.push_back(std::move(c)); }
+
+}  // namespace engine
