@@ -15,8 +15,10 @@
 #include "engine/core/component.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/scheduler.h"
+#include "engine/core/settings.h"
 #include "engine/core/time.h"
 #include "engine/core/type_registry.h"
 #include "engine/device/device.h"
@@ -63,6 +65,8 @@ class Engine {
   const Time& time() const { return time_; }
   Input& input() { return input_; }
   Device& device() { return device_; }
+  Settings& settings() { return settings_; }
+  Random& random() { return random_; }
   TypeRegistry& types() { return types_; }
   Scheduler& scheduler() { return scheduler_; }
   Gui& gui();
@@ -193,6 +197,8 @@ class Engine {
   Time time_;
   Input input_;
   Device device_;
+  Settings settings_;
+  Random random_;
   TypeRegistry types_;
   Scheduler scheduler_{time_};
   std::unique_ptr<ProgressStore> store_;

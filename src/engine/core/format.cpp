@@ -44,7 +44,7 @@ std::string formatGeneral(float value) {
     if (c != '.') digits += c;
   }
   std::string out = negative ? "-" : "";
-  if (exponent < -5 || exponent >= 15) {
+  if (exponent < -4 || exponent >= 15) {
     out += digits[0];
     if (digits.size() > 1) out += "." + digits.substr(1);
     char e[16];

@@ -1,0 +1,188 @@
+#include "app/runner.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "app/demo.h"
+#include "app/script_driver.h"
+#include "engine/core/engine.h"
+#include "engine/core/progress_store.h"
+#include "engine/device/device.h"
+#include "engine/engine_components.h"
+#include "engine/ui/ui_system.h"
+#include "game/game.h"
+#include "sdk/sdk.h"
+
+namespace app {
+
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+void onSignal(int) { gInterrupted = true; }
+
+constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
+
+std::vector<std::string> readBuildList(const std::filesystem::path& assetDir, std::string& error) {
+  std::ifstream in(assetDir / "scenes" / "build.json");
+  if (!in) {
+    error = "cannot read " + (assetDir / "scenes" / "build.json").string();
+    return {};
+  }
+  try {
+    auto doc = nlohmann::json::parse(in);
+    std::vector<std::string> out;
+    for (const auto& s : doc.at("scenes")) out.push_back(s.get<std::string>());
+    if (out.empty()) error = "the build list names no scene";
+    return out;
+  } catch (const std::exception& e) {
+    error = "scenes/build.json: " + std::string(e.what());
+    return {};
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<engine::Engine> makeEngine(const std::string& assetDir, bool headless) {
+  engine::Engine::Config cfg;
+  cfg.assetDir = assetDir;
+  std::string error;
+  cfg.buildList = readBuildList(cfg.assetDir, error);
+  auto eng = std::make_unique<engine::Engine>(cfg);
+  if (!error.empty()) eng->log().error(error);
+  engine::registerEngineComponents(eng->types());
+  sdk::registerComponents(eng->types());
+  game::registerComponents(eng->types());
+  engine::addHeadlessSystems(*eng, headless);
+  return eng;
+}
+
+Runner::Runner(Options options, std::ostream& out, std::ostream& err)
+    : options_(std::move(options)), out_(out), err_(err) {}
+
+Runner::~Runner() = default;
+
+bool Runner::setUp() {
+  std::filesystem::path dataDir = options_.dataDir.empty() ? engine::defaultDataDir() : std::filesystem::path(options_.dataDir);
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir / "files", ec);
+  if (ec) {
+    err_ << "error: cannot create the data directory " << dataDir << ": " << ec.message() << "\n";
+    return false;
+  }
+  const std::string assets = options_.assetDir.empty() ? std::string(TT_DEFAULT_ASSET_DIR) : options_.assetDir;
+  engine_ = makeEngine(assets, options_.headless);
+  engine::Engine& eng = *engine_;
+
+  // The log: every line to the log file, error lines also to the console.
+  const std::string logPath = options_.logFile.empty() ? (dataDir / "torquetown.log").string() : options_.logFile;
+  auto logFile = std::make_shared<std::ofstream>(logPath, std::ios::trunc);
+  if (!*logFile) err_ << "warning: cannot write the log file " << logPath << "\n";
+  eng.log().addSink([logFile, this](const engine::LogLine& l) {
+    if (*logFile) *logFile << (l.level == engine::LogLevel::Error ? "error: " : "") << l.text << "\n" << std::flush;
+    if (l.level == engine::LogLevel::Error) err_ << "error: " << l.text << "\n";
+  });
+  eng.log().setCapture(!options_.script.empty() || options_.headless);
+
+  eng.device().setDataDir(dataDir);
+  eng.device().setScreen(options_.width, options_.height, 96);
+  eng.device().setQuitHandler([&eng] { eng.requestQuit(); });
+  if (options_.headless) {
+    eng.device().setUrlHandler([](const std::string&) { return true; });  // recorded only
+  } else {
+    eng.device().setUrlHandler(engine::openUrlWithDesktop);
+  }
+  eng.settings().load(eng.assetDir() / "settings.json", dataDir / "settings.json", eng.log());
+  eng.random().reseed(options_.seed ? *options_.seed
+                                    : (options_.headless ? 1u
+                                                         : static_cast<uint64_t>(std::chrono::steady_clock::now()
+                                                                                     .time_since_epoch()
+                                                                                     .count())));
+  eng.setStore(engine::ProgressStore::open(dataDir / "progress.db", eng.log()));
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+
+  const std::string first =
+      options_.scene.empty() ? (eng.config().buildList.empty() ? std::string() : eng.config().buildList.front())
+                             : options_.scene;
+  if (first.empty() || !eng.loadSceneNow(first)) {
+    err_ << "error: cannot start: the first scene \"" << first << "\" did not load\n";
+    return false;
+  }
+  return true;
+}
+
+int Runner::run() {
+  if (!options_.script.empty()) return runScript();
+  if (options_.headless) return runDemo();
+  return runWindowed();
+}
+
+int Runner::runScript() {
+  ScriptDriver driver(*engine_, out_);
+  driver.setFrameTime(kHeadlessFrameTime);
+  std::string error;
+  if (!driver.loadFile(options_.script, error)) {
+    err_ << "error: " << error << "\n";
+    return 2;
+  }
+  for (;;) {
+    const auto status = driver.next();
+    if (status == ScriptDriver::Status::Failed) {
+      err_ << "script failed: " << driver.failure() << "\n";
+      return 1;
+    }
+    if (status == ScriptDriver::Status::Finished) return 0;
+    for (int i = 0; i < driver.framesWanted(); ++i) {
+      engine_->frame(kHeadlessFrameTime);
+      driver.afterFrame();
+      if (engine_->quitRequested() || gInterrupted) {
+        out_ << "the game quit at " << engine::formatFixed(engine_->time().gameTime(), 2) << " s\n";
+        return 0;
+      }
+    }
+  }
+}
+
+int Runner::runDemo() {
+  engine_->onSceneLoaded([this](engine::Scene& s) {
+    out_ << "[" << engine::formatFixed(engine_->time().gameTime(), 2) << " s] scene " << s.name() << "\n";
+  });
+  out_ << "Torquetown headless demo: a newcomer's first visit.\n";
+  out_ << "[0.00 s] scene " << engine_->activeScene()->name() << "\n";
+  ScriptDriver driver(*engine_, out_);
+  driver.setFrameTime(kHeadlessFrameTime);
+  std::string error;
+  if (!driver.loadText(demoScript(), "demo", error)) {
+    err_ << "error: " << error << "\n";
+    return 2;
+  }
+  for (;;) {
+    const auto status = driver.next();
+    if (status == ScriptDriver::Status::Failed) {
+      err_ << "the demo stopped: " << driver.failure() << "\n";
+      return 1;
+    }
+    if (status == ScriptDriver::Status::Finished) break;
+    for (int i = 0; i < driver.framesWanted() && !gInterrupted; ++i) {
+      engine_->frame(kHeadlessFrameTime);
+      driver.afterFrame();
+    }
+    if (gInterrupted) break;
+  }
+  out_ << "The demo is over.\n";
+  return 0;
+}
+
+int Runner::runWindowed() {
+  // The window arrives with the front end; until then a desktop run shows the headless demo.
+  out_ << "No window support in this build: running the headless demo.\n";
+  return runDemo();
+}
+
+}  // namespace app

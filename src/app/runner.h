@@ -1,0 +1,47 @@
+#pragma once
+// Sets the game up (data directory, log, progress store, settings, components, platform pieces)
+// and runs it: headless with a fixed frame time, or in a window.
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+class Runner {
+ public:
+  Runner(Options options, std::ostream& out, std::ostream& err);
+  ~Runner();
+
+  // Prepares everything up to the first scene; false (with a message on err) when that fails.
+  bool setUp();
+  // Runs until the script ends, the demo ends, or the game quits; returns the exit code.
+  int run();
+
+  engine::Engine& engine() { return *engine_; }
+  const Options& options() const { return options_; }
+
+ private:
+  int runHeadless();
+  int runScript();
+  int runDemo();
+  int runWindowed();
+
+  Options options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::unique_ptr<engine::Engine> engine_;
+};
+
+// The engine with every component type registered and the headless platform pieces, for tests
+// and tools that drive the real scenes.
+std::unique_ptr<engine::Engine> makeEngine(const std::string& assetDir, bool headless);
+
+}  // namespace app

@@ -1,0 +1,49 @@
+#include "engine/core/settings.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+void Settings::merge(const std::filesystem::path& file, Log& log) {
+  std::ifstream in(file);
+  if (!in) return;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  try {
+    auto doc = nlohmann::json::parse(ss.str(), nullptr, true, true);
+    if (!doc.is_object()) throw std::runtime_error("the file must hold a JSON object");
+    for (auto it = doc.begin(); it != doc.end(); ++it) values_[it.key()] = it.value();
+  } catch (const std::exception& e) {
+    log.error("Settings file " + file.string() + " ignored: " + e.what());
+  }
+}
+
+void Settings::load(const std::filesystem::path& defaults, const std::filesystem::path& overrides, Log& log) {
+  merge(defaults, log);
+  merge(overrides, log);
+}
+
+const nlohmann::json* Settings::find(std::string_view key) const {
+  auto it = values_.find(std::string(key));
+  return it == values_.end() ? nullptr : &*it;
+}
+
+std::string Settings::text(std::string_view key, std::string_view fallback) const {
+  const auto* v = find(key);
+  return v && v->is_string() ? v->get<std::string>() : std::string(fallback);
+}
+
+double Settings::number(std::string_view key, double fallback) const {
+  const auto* v = find(key);
+  return v && v->is_number() ? v->get<double>() : fallback;
+}
+
+bool Settings::flag(std::string_view key, bool fallback) const {
+  const auto* v = find(key);
+  return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+}  // namespace engine

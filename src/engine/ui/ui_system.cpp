@@ -1,0 +1,282 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace engine {
+
+namespace {
+constexpr float kOptionHeight = 26;  // canvas units per drop-down option
+
+bool hasPointerHandler(const Object& o) {
+  for (auto& c : o.components())
+    if ((c->type().moments & kMomentPointer) && c->isActiveAndEnabled()) return true;
+  return o.getComponent<Button>() || o.getComponent<Dropdown>();
+}
+}  // namespace
+
+float UiSystem::scale() const {
+  return Canvas::scaleFor(static_cast<float>(engine_.device().screenWidth()),
+                          static_cast<float>(engine_.device().screenHeight()));
+}
+
+Canvas* UiSystem::canvasOf(const Object& o) const {
+  for (const Object* p = &o; p; p = p->parent())
+    if (auto* c = p->getComponent<Canvas>()) return c;
+  return nullptr;
+}
+
+Rect UiSystem::canvasRect(const Object& o) const {
+  const float s = scale();
+  const Rect screen{0, 0, static_cast<float>(engine_.device().screenWidth()) / s,
+                    static_cast<float>(engine_.device().screenHeight()) / s};
+  if (o.getComponent<Canvas>()) return screen;
+  if (!o.parent()) return screen;
+  Rect parent = canvasRect(*o.parent());
+  if (auto* r = o.getComponent<UiRect>()) return r->rectIn(parent);
+  return parent;
+}
+
+Rect UiSystem::screenRect(const Object& o) const {
+  if (!canvasOf(o)) return {};
+  const Rect r = canvasRect(o);
+  const float s = scale();
+  return {r.x * s, r.y * s, r.width * s, r.height * s};
+}
+
+bool UiSystem::screenPointToLocal(const Object& o, Vec2 screen, Vec2& local) const {
+  if (!canvasOf(o)) return false;
+  const float s = scale();
+  const Rect r = canvasRect(o);
+  Vec2 pivot{0.5f, 0.5f};
+  if (auto* ur = o.getComponent<UiRect>()) pivot = ur->pivot;
+  const Vec2 pivotPos{r.x + r.width * pivot.x, r.y + r.height * pivot.y};
+  local = {screen.x / s - pivotPos.x, screen.y / s - pivotPos.y};
+  return true;
+}
+
+std::vector<Canvas*> UiSystem::canvasesInOrder() const {
+  std::vector<Canvas*> out;
+  for (Object* o : engine_.allActiveObjects())
+    if (auto* c = o->getComponent<Canvas>(); c && c->isActiveAndEnabled() && !(o->parent() && canvasOf(*o->parent())))
+      out.push_back(c);
+  // Nested canvases draw with their parents; top-level ones by sort order, then scene order.
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  return out;
+}
+
+void UiSystem::optionRects(const Dropdown& d, std::vector<Rect>& rects) const {
+  const Rect r = canvasRect(d.object());
+  for (size_t i = 0; i < d.options.size(); ++i)
+    rects.push_back({r.x, r.y - kOptionHeight * static_cast<float>(i + 1), r.width, kOptionHeight});
+}
+
+UiSystem::Hit UiSystem::raycastDetailed(Vec2 screen) const {
+  Hit best;
+  if (overlayUp_) return best;
+  const float s = scale();
+  const Vec2 p{screen.x / s, screen.y / s};
+  // Open option lists sit above everything.
+  for (Canvas* c : canvasesInOrder()) {
+    std::function<void(const Object&)> walkLists = [&](const Object& o) {
+      if (!o.activeInHierarchy()) return;
+      if (auto* d = o.getComponent<Dropdown>(); d && d->expanded) {
+        std::vector<Rect> rects;
+        optionRects(*d, rects);
+        for (size_t i = 0; i < rects.size(); ++i)
+          if (rects[i].contains(p)) best = {const_cast<Object*>(&o), d, static_cast<int>(i)};
+      }
+      for (Object* k : o.children()) walkLists(*k);
+    };
+    walkLists(c->object());
+  }
+  if (best.object) return best;
+  for (Canvas* c : canvasesInOrder()) {
+    // Later in draw order is on top: keep the last hit.
+    std::function<void(const Object&)> walk = [&](const Object& o) {
+      if (!o.activeInHierarchy()) return;
+      bool target = false;
+      if (auto* im = o.getComponent<Image>(); im && im->isActiveAndEnabled() && im->raycastTarget) target = true;
+      if (auto* ri = o.getComponent<RawImage>(); ri && ri->isActiveAndEnabled() && ri->raycastTarget) target = true;
+      if (auto* tx = o.getComponent<Text>(); tx && tx->isActiveAndEnabled() && tx->raycastTarget) target = true;
+      if (target && canvasRect(o).contains(p)) best = {const_cast<Object*>(&o), nullptr, -1};
+      for (Object* k : o.children()) walk(*k);
+    };
+    walk(c->object());
+  }
+  return best;
+}
+
+Object* UiSystem::raycast(Vec2 screen) const { return raycastDetailed(screen).object; }
+
+void UiSystem::send(Object* handler, const PointerEvent& e, int which) {
+  if (!handler) return;
+  std::vector<Component*> comps;
+  for (auto& c : handler->components())
+    if ((c->type().moments & kMomentPointer) && c->isActiveAndEnabled()) comps.push_back(c.get());
+  for (Component* c : comps) {
+    if (!c->lifeToken()->alive || !c->isActiveAndEnabled()) continue;
+    engine_.invoke(*c, [&] {
+      if (which == 0) c->onPointerDown(e);
+      else if (which == 1) c->onDrag(e);
+      else c->onPointerUp(e);
+    });
+  }
+}
+
+void UiSystem::pointer(int id, bool down, bool held, bool up, Vec2 position) {
+  if (down) {
+    Hit hit = raycastDetailed(position);
+    if (hit.dropdownOption) {
+      hit.dropdownOption->expanded = false;
+      hit.dropdownOption->setValue(hit.option);
+      return;
+    }
+    // A press anywhere else closes open lists.
+    for (auto* d : engine_.findAllComponents<Dropdown>()) d->expanded = false;
+    PressState st;
+    st.hit = hit.object;
+    st.pressPosition = st.last = position;
+    for (Object* o = hit.object; o; o = o->parent()) {
+      if (!st.button && (o->getComponent<Button>() || o->getComponent<Dropdown>())) st.button = o;
+      if (!st.handler && hasPointerHandler(*o)) st.handler = o;
+    }
+    if (auto* b = st.button ? st.button->getComponent<Button>() : nullptr) b->pressed = b->interactable;
+    PointerEvent e{id, position, {}, position, hit.object, hit.object, nullptr};
+    presses_[id] = st;
+    send(st.handler.get(), e, 0);
+    if (!held && !up) return;
+  }
+  auto it = presses_.find(id);
+  if (it == presses_.end()) return;
+  PressState& st = it->second;
+  if (held && !up && (position.x != st.last.x || position.y != st.last.y)) {
+    PointerEvent e{id, position, position - st.last, st.pressPosition, st.hit.get(), raycast(position), nullptr};
+    st.last = position;
+    send(st.handler.get(), e, 1);
+  }
+  if (up) {
+    PressState done = st;
+    presses_.erase(it);
+    Object* now = raycast(position);
+    PointerEvent e{id, position, position - done.last, done.pressPosition, done.hit.get(), now, nullptr};
+    send(done.handler.get(), e, 2);
+    if (Object* b = done.button.get()) {
+      bool over = false;
+      for (Object* o = now; o; o = o->parent()) over = over || o == b;
+      if (auto* button = b->getComponent<Button>()) {
+        button->pressed = false;
+        if (over) button->click();
+      } else if (auto* d = b->getComponent<Dropdown>(); d && over && d->isActiveAndEnabled()) {
+        d->expanded = !d->expanded;
+      }
+    }
+  }
+}
+
+void UiSystem::frameBegin() {
+  Input& in = engine_.input();
+  const Vec2 mouse = in.pointerPosition();
+  // Hover tints follow the mouse.
+  Object* over = raycast(mouse);
+  for (auto* b : engine_.findAllComponents<Button>()) {
+    bool h = false;
+    for (Object* o = over; o; o = o->parent()) h = h || o == &b->object();
+    b->hovered = h;
+  }
+  pointer(-1, in.pointerDown(0), in.pointerHeld(0), in.pointerUp(0), mouse);
+  for (const Touch& t : in.touches())
+    pointer(t.id, t.phase == Touch::Phase::Began, t.phase != Touch::Phase::Ended, t.phase == Touch::Phase::Ended,
+            t.position);
+}
+
+void UiSystem::collect(const Object& o, const Rect& parentRect, std::vector<UiDrawItem>& out,
+                       std::vector<const Object*>& dropdowns) const {
+  if (!o.activeInHierarchy()) return;
+  const float s = scale();
+  Rect r = parentRect;
+  if (!o.getComponent<Canvas>() || o.parent()) {
+    if (auto* ur = o.getComponent<UiRect>()) r = ur->rectIn(parentRect);
+  }
+  const Rect px{r.x * s, r.y * s, r.width * s, r.height * s};
+  Color buttonTint = Color::white();
+  if (auto* b = o.getComponent<Button>(); b && b->isActiveAndEnabled()) buttonTint = b->tint();
+  if (auto* im = o.getComponent<Image>(); im && im->isActiveAndEnabled()) {
+    UiDrawItem q;
+    q.rect = px;
+    q.color = {im->color.r * buttonTint.r, im->color.g * buttonTint.g, im->color.b * buttonTint.b, im->color.a * buttonTint.a};
+    q.texture = im->texture && !im->texture->empty() ? im->texture.get() : nullptr;
+    q.cornerRadius = im->cornerRadius * s;
+    const float f = im->fillAmount();
+    if (im->fillMethod == FillMethod::Horizontal) {
+      q.rect.width *= f;
+      q.uv.width = f;
+      if (im->fillOrigin == 1) {
+        q.rect.x = px.x + px.width * (1 - f);
+        q.uv.x = 1 - f;
+      }
+    } else if (im->fillMethod == FillMethod::Vertical) {
+      q.rect.height *= f;
+      q.uv.height = f;
+      if (im->fillOrigin == 1) {
+        q.rect.y = px.y + px.height * (1 - f);
+        q.uv.y = 1 - f;
+      }
+    }
+    if (im->fillMethod == FillMethod::None || f > 0) out.push_back(q);
+  }
+  if (auto* ri = o.getComponent<RawImage>(); ri && ri->isActiveAndEnabled() && ri->color.a > 0) {
+    UiDrawItem q;
+    q.rect = px;
+    q.color = ri->color;
+    q.texture = ri->texture && !ri->texture->empty() ? ri->texture.get() : nullptr;
+    out.push_back(q);
+  }
+  if (auto* tx = o.getComponent<Text>(); tx && tx->isActiveAndEnabled() && !tx->text.empty()) {
+    UiDrawItem t;
+    t.kind = UiDrawItem::Kind::Text;
+    t.rect = px;
+    t.color = tx->color;
+    t.text = tx->text;
+    t.fontSize = static_cast<float>(tx->fontSize) * s;
+    t.alignment = tx->alignment;
+    t.bold = tx->bold;
+    t.wrap = tx->wrap;
+    out.push_back(t);
+  }
+  if (auto* d = o.getComponent<Dropdown>(); d && d->expanded && d->isActiveAndEnabled()) dropdowns.push_back(&o);
+  for (Object* k : o.children()) collect(*k, r, out, dropdowns);
+}
+
+std::vector<UiDrawItem> UiSystem::drawList() const {
+  std::vector<UiDrawItem> out;
+  const float s = scale();
+  const Rect screen{0, 0, static_cast<float>(engine_.device().screenWidth()) / s,
+                    static_cast<float>(engine_.device().screenHeight()) / s};
+  std::vector<const Object*> dropdowns;
+  for (Canvas* c : canvasesInOrder()) collect(c->object(), screen, out, dropdowns);
+  // Open option lists go on top of everything.
+  for (const Object* o : dropdowns) {
+    const auto* d = o->getComponent<Dropdown>();
+    std::vector<Rect> rects;
+    optionRects(*d, rects);
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const Rect px{rects[i].x * s, rects[i].y * s, rects[i].width * s, rects[i].height * s};
+      UiDrawItem bg;
+      bg.rect = px;
+      bg.color = static_cast<int>(i) == d->value() ? Color{0.85f, 0.9f, 1, 1} : Color::white();
+      out.push_back(bg);
+      UiDrawItem t;
+      t.kind = UiDrawItem::Kind::Text;
+      t.rect = {px.x + 8 * s, px.y, px.width - 8 * s, px.height};
+      t.color = Color::black();
+      t.text = d->options[i];
+      t.fontSize = 14 * s;
+      t.alignment = TextAnchor::MiddleLeft;
+      out.push_back(t);
+    }
+  }
+  return out;
+}
+
+}  // namespace engine

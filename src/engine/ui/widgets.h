@@ -1,0 +1,170 @@
+#pragma once
+// On-screen UI components: canvases designed at 800 x 480 that scale to the screen, rectangles
+// with anchors, texts, images with a fill amount, raw images, buttons, drop-down lists and
+// on-screen controls that hold a virtual button.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/texture_library.h"
+#include "engine/ui/event_binding.h"
+
+namespace engine {
+
+// The root of a piece of on-screen UI. Its children are laid out in canvas units: the canvas
+// is 800 x 480 units scaled to the screen (matching width and height half and half).
+class Canvas : public Component {
+ public:
+  static constexpr float kReferenceWidth = 800;
+  static constexpr float kReferenceHeight = 480;
+  int sortOrder = 0;  // higher draws on top and is hit first
+  static void describe(TypeBuilder<Canvas>& t) { t.field("sortOrder", &Canvas::sortOrder); }
+  // Pixels per canvas unit for a screen of w x h pixels.
+  static float scaleFor(float w, float h);
+};
+
+// Where a UI element sits within its parent: anchors (fractions of the parent), a pivot, and a
+// position and size (in canvas units) relative to the anchors, as in common UI layouts.
+class UiRect : public Component {
+ public:
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition;
+  Vec2 sizeDelta{100, 100};
+  static void describe(TypeBuilder<UiRect>& t) {
+    t.field("anchorMin", &UiRect::anchorMin)
+        .field("anchorMax", &UiRect::anchorMax)
+        .field("pivot", &UiRect::pivot)
+        .field("anchoredPosition", &UiRect::anchoredPosition)
+        .field("sizeDelta", &UiRect::sizeDelta);
+  }
+  // The rectangle inside a parent rectangle (canvas units, origin bottom left).
+  Rect rectIn(const Rect& parent) const;
+  // This element's rectangle in its own local space (origin at the pivot), canvas units.
+  Rect localRect(const Rect& parent) const;
+};
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+class Text : public Component {
+ public:
+  std::string text;
+  int fontSize = 14;
+  Color color = Color::black();
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+  bool bold = false;
+  bool wrap = true;
+  bool raycastTarget = false;
+  static void describe(TypeBuilder<Text>& t) {
+    t.field("text", &Text::text)
+        .field("fontSize", &Text::fontSize)
+        .field("color", &Text::color)
+        .field("alignment", &Text::alignment)
+        .field("bold", &Text::bold)
+        .field("wrap", &Text::wrap)
+        .field("raycastTarget", &Text::raycastTarget);
+  }
+};
+
+enum class FillMethod { None, Horizontal, Vertical };
+
+class Image : public Component {
+ public:
+  Color color = Color::white();
+  std::shared_ptr<Texture> texture;
+  FillMethod fillMethod = FillMethod::None;
+  int fillOrigin = 0;  // 0: left / bottom, 1: right / top
+  bool raycastTarget = true;
+  float cornerRadius = 0;  // rounded corners in canvas units, for panels and buttons
+  static void describe(TypeBuilder<Image>& t) {
+    t.field("color", &Image::color)
+        .field("texture", &Image::texture)
+        .field("fillMethod", &Image::fillMethod)
+        .field("fillOrigin", &Image::fillOrigin)
+        .field("fillAmount", &Image::fillAmount_)
+        .field("raycastTarget", &Image::raycastTarget)
+        .field("cornerRadius", &Image::cornerRadius);
+  }
+  // The fill amount is held within 0 … 1 whatever is written.
+  float fillAmount() const;
+  void setFillAmount(float f);
+
+ private:
+  float fillAmount_ = 1;
+};
+
+// Shows a texture (any, e.g. a downloaded banner) with a tint.
+class RawImage : public Component {
+ public:
+  std::shared_ptr<Texture> texture;
+  Color color = Color::white();
+  bool raycastTarget = true;
+  static void describe(TypeBuilder<RawImage>& t) {
+    t.field("texture", &RawImage::texture).field("color", &RawImage::color).field("raycastTarget", &RawImage::raycastTarget);
+  }
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  EventBindings onClick;
+  Color normalColor = Color::white();
+  Color highlightedColor{0.92f, 0.92f, 0.92f, 1};
+  Color pressedColor{0.75f, 0.75f, 0.75f, 1};
+  Color disabledColor{0.6f, 0.6f, 0.6f, 0.5f};
+  static void describe(TypeBuilder<Button>& t) {
+    t.field("interactable", &Button::interactable)
+        .field("onClick", &Button::onClick)
+        .field("normalColor", &Button::normalColor)
+        .field("highlightedColor", &Button::highlightedColor)
+        .field("pressedColor", &Button::pressedColor)
+        .field("disabledColor", &Button::disabledColor);
+  }
+  // A click: calls every bound handler (only while interactable and active).
+  void click();
+  // The tint the button's image shows in its current state.
+  Color tint() const;
+  bool hovered = false;
+  bool pressed = false;
+};
+
+// A drop-down list. Its caption is the Text on its first child; choosing an option sets the
+// value and calls the value-changed handlers with it.
+class Dropdown : public Component {
+ public:
+  std::vector<std::string> options;
+  EventBindings onValueChanged;
+  static void describe(TypeBuilder<Dropdown>& t) {
+    t.field("options", &Dropdown::options).field("value", &Dropdown::value_).field("onValueChanged", &Dropdown::onValueChanged);
+  }
+  int value() const { return value_; }
+  // Sets the value (held within the options) and, when it changed, fires the event.
+  void setValue(int v);
+  void addOptions(const std::vector<std::string>& more);
+  void clearOptions();
+  Text* captionText() const;
+  void refreshCaption();
+  void onStart() override { refreshCaption(); }
+  bool expanded = false;  // the option list is open
+
+ private:
+  int value_ = 0;
+};
+
+// An on-screen control that holds a named virtual button while the pointer presses it.
+class OnScreenButton : public Component {
+ public:
+  std::string buttonName;
+  static void describe(TypeBuilder<OnScreenButton>& t) { t.field("buttonName", &OnScreenButton::buttonName); }
+  void onPointerDown(const PointerEvent&) override;
+  void onPointerUp(const PointerEvent&) override;
+  void onDisable() override;
+  bool held = false;
+};
+
+void registerUiComponents(TypeRegistry& types);
+
+}  // namespace engine

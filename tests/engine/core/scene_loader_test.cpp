@@ -1,0 +1,112 @@
+// Scene files: what loads, and the one clear message for each kind of bad file.
+
+#include <gmock/gmock.h>
+
+#include "support/engine_fixture.h"
+
+using engine::Component;
+using testing::HasSubstr;
+using testing_support::EngineFixture;
+
+namespace {
+
+class Knobs : public Component {
+ public:
+  float speed = 1;
+  int count = 3;
+  bool on = false;
+  std::string label = "x";
+  engine::Vec3 offset;
+  engine::Color tint;
+  engine::Curve curve;
+  std::vector<int> ids;
+  engine::Ref<engine::Object> target;
+  engine::TransformRef pivot;
+  static void describe(engine::TypeBuilder<Knobs>& t) {
+    t.field("speed", &Knobs::speed)
+        .field("count", &Knobs::count)
+        .field("on", &Knobs::on)
+        .field("label", &Knobs::label)
+        .field("offset", &Knobs::offset)
+        .field("tint", &Knobs::tint)
+        .field("curve", &Knobs::curve)
+        .field("ids", &Knobs::ids)
+        .field("target", &Knobs::target)
+        .field("pivot", &Knobs::pivot);
+  }
+};
+
+class SceneLoaderTest : public EngineFixture {
+ protected:
+  SceneLoaderTest() { eng().types().add<Knobs>("Knobs"); }
+};
+
+TEST_F(SceneLoaderTest, ReadsTransformsFieldsReferencesAndPrefabs) {
+  writePrefabFile("gadget", R"({"name": "Gadget", "components": [{"type": "Knobs", "target": ".", "pivot": "Arm"}],
+    "children": [{"name": "Arm", "position": [0, 1, 0]}]})");
+  loadSceneJson(R"({"objects": [
+    {"name": "Root", "tag": "Player", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+     "components": [{"type": "Knobs", "speed": 2.5, "count": -4, "on": true, "label": "hi", "offset": [1, 0, -1],
+                     "tint": "#FF000080", "curve": [[0, 20], [100, 1]], "ids": [1, 3], "target": "Root/Child"}],
+     "children": [{"name": "Child", "position": [0, 0, 1]}]},
+    {"prefab": "gadget", "name": "G1", "position": [5, 0, 0], "set": {"Knobs.speed": 9}}]})");
+  auto* k = obj("Root")->getComponent<Knobs>();
+  EXPECT_FLOAT_EQ(k->speed, 2.5f);
+  EXPECT_EQ(k->count, -4);
+  EXPECT_TRUE(k->on);
+  EXPECT_EQ(k->label, "hi");
+  EXPECT_NEAR(k->tint.a, 128 / 255.0f, 1e-6);
+  EXPECT_FLOAT_EQ(k->curve.evaluate(0), 20);
+  EXPECT_THAT(k->ids, testing::ElementsAre(1, 3));
+  EXPECT_EQ(obj("Root")->tag(), "Player");
+  // The child sits one unit ahead of a parent turned 90 degrees and scaled 2: at +x 2.
+  engine::Vec3 child = obj("Root/Child")->transform().position();
+  EXPECT_NEAR(child.x, 3, 1e-5);
+  EXPECT_NEAR(child.z, 3, 1e-5);
+  EXPECT_EQ(k->target.get(), obj("Root/Child"));
+  auto* g = obj("G1")->getComponent<Knobs>();
+  EXPECT_FLOAT_EQ(g->speed, 9);
+  EXPECT_EQ(g->target.get(), obj("G1"));
+  EXPECT_EQ(g->pivot.object(), obj("G1/Arm"));
+}
+
+struct BadCase {
+  const char* label;
+  const char* json;
+  std::vector<std::string> mustSay;
+};
+
+TEST_F(SceneLoaderTest, BadFilesFailWithOneMessageNamingFileObjectFieldAndReason) {
+  const BadCase cases[] = {
+      {"malformed", "{\"objects\": [\n  {\"name\": \"A\",,}\n]}", {"scenes/Bad.json", "malformed JSON", "line 2"}},
+      {"unknown type", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+       {"scenes/Bad.json", "/A", "unknown component type \"Nope\""}},
+      {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Knobs", "sped": 1}]}]})",
+       {"/A", "Knobs", "\"sped\"", "no such field"}},
+      {"wrong type", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Knobs", "count": 1.5}]}]}]})",
+       {"/A/B", "\"count\"", "whole number"}},
+      {"dangling reference", R"({"objects": [{"name": "A", "components": [{"type": "Knobs", "target": "Gone/There"}]}]})",
+       {"/A", "\"target\"", "no object at path \"Gone/There\""}},
+      {"unknown member", R"({"objects": [{"name": "A", "postion": [0, 0, 0]}]})", {"/A", "unknown member \"postion\""}},
+      {"missing prefab", R"({"objects": [{"prefab": "nothing"}]})", {"prefabs/nothing.json", "cannot read"}},
+  };
+  loadSceneJson(R"({"objects": [{"name": "Before"}]})", "Good");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    eng().log().clearCaptured();
+    writeSceneFile("Bad", c.json);
+    EXPECT_FALSE(eng().loadSceneNow("Bad"));
+    ASSERT_EQ(eng().log().lines().size(), 1u) << logText();
+    for (const auto& s : c.mustSay) EXPECT_THAT(eng().log().lines()[0].text, HasSubstr(s));
+    // Nothing half-loads: the scene that was running still is.
+    EXPECT_EQ(eng().activeScene()->name(), "Good");
+    EXPECT_NE(obj("Before"), nullptr);
+  }
+}
+
+TEST_F(SceneLoaderTest, SceneNamesNeverLeaveTheScenesFolder) {
+  EXPECT_FALSE(eng().loadSceneNow("../secrets"));
+  EXPECT_THAT(logText(), HasSubstr("not a valid scene name"));
+}
+
+}  // namespace
