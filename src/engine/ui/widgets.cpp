@@ -97,6 +97,7 @@ void registerUiComponents(TypeRegistry& types) {
   types.add<Button>("Button");
   types.add<Dropdown>("Dropdown");
   types.add<OnScreenButton>("OnScreenButton");
+  types.add<ObjectSwitch>("ObjectSwitch");
 }
 
 }  // namespace engine

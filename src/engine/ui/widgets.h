@@ -165,6 +165,16 @@ class OnScreenButton : public Component {
   bool held = false;
 };
 
+// Lets a scene's buttons switch an object on or off (bound to its SetActive handler).
+class ObjectSwitch : public Component {
+ public:
+  static void describe(TypeBuilder<ObjectSwitch>& t) {
+    t.method("SetActive", &ObjectSwitch::SetActive).method("Toggle", &ObjectSwitch::Toggle);
+  }
+  void SetActive(bool on) { object().setActive(on); }
+  void Toggle() { object().setActive(!object().activeSelf()); }
+};
+
 void registerUiComponents(TypeRegistry& types);
 
 }  // namespace engine

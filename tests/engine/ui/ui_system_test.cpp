@@ -1,0 +1,158 @@
+// The on-screen UI model: layout, clicks, drop-downs, fill amounts and pointer events.
+
+#include <gmock/gmock.h>
+
+#include "engine/engine_components.h"
+#include "engine/ui/ui_system.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using testing_support::EngineFixture;
+
+class Clicks : public engine::Component {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::string> pointer;
+  static void describe(engine::TypeBuilder<Clicks>& t) {
+    t.method("Say", &Clicks::Say).method("Flag", &Clicks::Flag).method("Pick", &Clicks::Pick);
+  }
+  void Say(const std::string& s) { calls.push_back("say:" + s); }
+  void Flag(bool b) { calls.push_back(b ? "flag:true" : "flag:false"); }
+  void Pick(int i) { calls.push_back("pick:" + std::to_string(i)); }
+  void onPointerDown(const engine::PointerEvent& e) override { pointer.push_back("down:" + e.currentObject->name()); }
+  void onDrag(const engine::PointerEvent&) override { pointer.push_back("drag"); }
+  void onPointerUp(const engine::PointerEvent&) override { pointer.push_back("up"); }
+};
+
+class UiSystemTest : public EngineFixture {
+ protected:
+  UiSystemTest() {
+    engine::registerEngineComponents(eng().types());
+    eng().types().add<Clicks>("Clicks");
+    engine::addHeadlessSystems(eng(), true);
+    eng().device().setScreen(1600, 960, 96);  // twice the design size
+  }
+  engine::UiSystem& ui() { return *eng().system<engine::UiSystem>(); }
+  void tap(engine::Vec2 p) {
+    eng().input().queuePointerButton(0, true, p);
+    frames(1);
+    eng().input().queuePointerButton(0, false, p);
+    frames(1);
+  }
+};
+
+const char* kScene = R"({"objects": [
+  {"name": "Handler", "components": [{"type": "Clicks"}]},
+  {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Go", "components": [
+      {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [100, 100], "sizeDelta": [200, 50]},
+      {"type": "Image", "fillMethod": 1, "fillAmount": 3},
+      {"type": "Button", "onClick": [{"target": "Handler", "component": "Clicks", "method": "Say", "arg": "Go"},
+                                      {"target": "Handler", "component": "Clicks", "method": "Flag", "arg": true}]}]},
+    {"name": "Pad", "components": [
+      {"type": "UiRect", "anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0], "sizeDelta": [200, 200]},
+      {"type": "Clicks"}], "children": [
+      {"name": "Stick", "components": [{"type": "UiRect", "sizeDelta": [50, 50]}, {"type": "Image"}]}]},
+    {"name": "Picker", "components": [
+      {"type": "UiRect", "anchoredPosition": [0, 100], "sizeDelta": [160, 30]},
+      {"type": "Image"},
+      {"type": "Dropdown", "options": ["Select", "Jan", "Feb"],
+       "onValueChanged": [{"target": "Handler", "component": "Clicks", "method": "Pick"}]}], "children": [
+      {"name": "Caption", "components": [{"type": "Text"}]}]},
+    {"name": "Hold", "components": [
+      {"type": "UiRect", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "sizeDelta": [80, 80]},
+      {"type": "Image"}, {"type": "OnScreenButton", "buttonName": "race"}]},
+    {"name": "Cover", "active": false, "components": [
+      {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image"}]}]}]})";
+
+TEST_F(UiSystemTest, LayoutScalesTheDesignCanvasToTheScreen) {
+  loadSceneJson(kScene);
+  EXPECT_FLOAT_EQ(ui().scale(), 2.0f);
+  const engine::Rect go = ui().screenRect(*obj("Canvas/Go"));
+  EXPECT_FLOAT_EQ(go.x, 200);
+  EXPECT_FLOAT_EQ(go.y, 200);
+  EXPECT_FLOAT_EQ(go.width, 400);
+  const engine::Rect pad = ui().screenRect(*obj("Canvas/Pad"));
+  EXPECT_FLOAT_EQ(pad.x + pad.width, 1600) << "anchored to the right edge";
+  EXPECT_FLOAT_EQ(obj("Canvas/Go")->getComponent<engine::Image>()->fillAmount(), 1.0f) << "fill is held to 0 … 1";
+}
+
+TEST_F(UiSystemTest, AClickCallsEveryBoundHandlerWithItsArgument) {
+  loadSceneJson(kScene);
+  frames(1);
+  auto* h = obj("Handler")->getComponent<Clicks>();
+  tap({300, 250});
+  EXPECT_THAT(h->calls, testing::ElementsAre("say:Go", "flag:true"));
+  // A press that moves off the button before release is no click.
+  eng().input().queuePointerButton(0, true, {300, 250});
+  frames(1);
+  eng().input().queuePointerButton(0, false, {900, 600});
+  frames(1);
+  EXPECT_EQ(h->calls.size(), 2u);
+  // A panel on top takes the hit.
+  obj("Canvas/Cover")->setActive(true);
+  tap({300, 250});
+  EXPECT_EQ(h->calls.size(), 2u);
+}
+
+TEST_F(UiSystemTest, PointerEventsReachTheHandlerAboveTheHitObject) {
+  loadSceneJson(kScene);
+  frames(1);
+  auto* pad = obj("Canvas/Pad")->getComponent<Clicks>();
+  const engine::Rect stick = ui().screenRect(*obj("Canvas/Pad/Stick"));
+  const engine::Vec2 c{stick.x + stick.width / 2, stick.y + stick.height / 2};
+  eng().input().queuePointerButton(0, true, c);
+  frames(1);
+  eng().input().queuePointerMove({c.x + 20, c.y});
+  frames(1);
+  eng().input().queuePointerButton(0, false, {c.x + 20, c.y});
+  frames(1);
+  EXPECT_THAT(pad->pointer, testing::ElementsAre("down:Stick", "drag", "up"));
+}
+
+TEST_F(UiSystemTest, DropDownsOpenChooseAndFireTheirValue) {
+  loadSceneJson(kScene);
+  frames(1);
+  auto* d = obj("Canvas/Picker")->getComponent<engine::Dropdown>();
+  EXPECT_EQ(obj("Canvas/Picker/Caption")->getComponent<engine::Text>()->text, "Select");
+  const engine::Rect r = ui().screenRect(*obj("Canvas/Picker"));
+  tap({r.x + 10, r.y + 10});
+  EXPECT_TRUE(d->expanded);
+  // The option list opens below, a row (26 units, 52 pixels here) per option: option 2 is the third row.
+  tap({r.x + 10, r.y - 26 * 2 * 3 + 10});
+  EXPECT_FALSE(d->expanded);
+  EXPECT_EQ(d->value(), 2);
+  EXPECT_EQ(obj("Canvas/Picker/Caption")->getComponent<engine::Text>()->text, "Feb");
+  EXPECT_THAT(obj("Handler")->getComponent<Clicks>()->calls, testing::ElementsAre("pick:2"));
+  d->setValue(2);  // no change, no event
+  EXPECT_EQ(obj("Handler")->getComponent<Clicks>()->calls.size(), 1u);
+}
+
+TEST_F(UiSystemTest, OnScreenButtonsHoldTheirVirtualButtonWhilePressed) {
+  loadSceneJson(kScene);
+  frames(1);
+  const engine::Rect r = ui().screenRect(*obj("Canvas/Hold"));
+  eng().input().queuePointerButton(0, true, {r.x + 5, r.y + 5});
+  frames(1);
+  EXPECT_TRUE(eng().input().buttonPressed("race"));
+  frames(3);
+  EXPECT_TRUE(eng().input().buttonHeld("race"));
+  eng().input().queuePointerButton(0, false, {r.x + 5, r.y + 5});
+  frames(1);
+  EXPECT_TRUE(eng().input().buttonReleased("race"));
+  EXPECT_FALSE(eng().input().buttonHeld("race"));
+}
+
+TEST_F(UiSystemTest, BindingsToMissingHandlersFailTheLoad) {
+  writeSceneFile("Bad", R"({"objects": [{"name": "H", "components": [{"type": "Clicks"}]},
+    {"name": "B", "components": [{"type": "Button", "onClick": [{"target": "H", "component": "Clicks", "method": "Nope"}]}]}]})");
+  EXPECT_FALSE(eng().loadSceneNow("Bad"));
+  EXPECT_THAT(logText(), testing::HasSubstr("no handler \"Nope\""));
+  writeSceneFile("Bad2", R"({"objects": [{"name": "H", "components": [{"type": "Clicks"}]},
+    {"name": "B", "components": [{"type": "Button", "onClick": [{"target": "H", "component": "Clicks", "method": "Flag", "arg": "yes"}]}]}]})");
+  EXPECT_FALSE(eng().loadSceneNow("Bad2"));
+  EXPECT_THAT(logText(), testing::HasSubstr("takes a different argument"));
+}
+
+}  // namespace
