@@ -15,6 +15,7 @@ call MainMenuButton GamePlay
 wait 2.5
 expect scene GamePlay
 wait 10
+call Pause true
 call MainMenuButton MainMenu
 wait 2.5
 expect scene Menu

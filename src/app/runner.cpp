@@ -57,7 +57,7 @@ std::unique_ptr<engine::Engine> makeEngine(const std::string& assetDir, bool hea
   engine::registerEngineComponents(eng->types());
   sdk::registerComponents(eng->types());
   game::registerComponents(eng->types());
-  engine::addHeadlessSystems(*eng, headless);
+  engine::addPlatformSystems(*eng, headless);
   return eng;
 }
 

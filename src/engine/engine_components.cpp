@@ -1,5 +1,6 @@
 #include "engine/engine_components.h"
 
+#include "engine/audio/audio_components.h"
 #include "engine/core/engine.h"
 #include "engine/render/texture_library.h"
 #include "engine/ui/ui_system.h"
@@ -7,11 +8,15 @@
 
 namespace engine {
 
-void registerEngineComponents(TypeRegistry& types) { registerUiComponents(types); }
+void registerEngineComponents(TypeRegistry& types) {
+  registerUiComponents(types);
+  registerAudioComponents(types);
+}
 
-void addHeadlessSystems(Engine& engine, bool headless) {
+void addPlatformSystems(Engine& engine, bool headless) {
   engine.addSystem(std::make_unique<TextureLibrary>(engine, !headless));
   engine.addSystem(std::make_unique<UiSystem>(engine));
+  addAudioSystems(engine, headless);
 }
 
 }  // namespace engine

@@ -8,8 +8,10 @@ class TypeRegistry;
 
 // Registers the engine's component types (UI, rendering, audio, physics) by their scene names.
 void registerEngineComponents(TypeRegistry& types);
-// Adds the platform pieces that need no window or sound device: on-screen UI events, textures
-// (decoded only when `headless` is false).
-void addHeadlessSystems(Engine& engine, bool headless);
+// Adds the platform pieces every run has: on-screen UI events, textures and sound. Headless runs
+// decode no textures and open no sound device.
+void addPlatformSystems(Engine& engine, bool headless);
+// The former name, kept until every caller moves to addPlatformSystems.
+inline void addHeadlessSystems(Engine& engine, bool headless) { addPlatformSystems(engine, headless); }
 
 }  // namespace engine

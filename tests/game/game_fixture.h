@@ -16,7 +16,7 @@ class GameFixture : public EngineFixture {
     engine::registerEngineComponents(eng().types());
     sdk::registerComponents(eng().types());
     game::registerComponents(eng().types());
-    engine::addHeadlessSystems(eng(), true);
+    engine::addPlatformSystems(eng(), true);
     services.install(eng());
   }
   FakeServices services;

@@ -30,7 +30,7 @@ class UiSystemTest : public EngineFixture {
   UiSystemTest() {
     engine::registerEngineComponents(eng().types());
     eng().types().add<Clicks>("Clicks");
-    engine::addHeadlessSystems(eng(), true);
+    engine::addPlatformSystems(eng(), true);
     eng().device().setScreen(1600, 960, 96);  // twice the design size
   }
   engine::UiSystem& ui() { return *eng().system<engine::UiSystem>(); }
