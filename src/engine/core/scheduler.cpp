@@ -38,7 +38,7 @@ WaitAwaiter endOfFrame() {
   w.kind = Wake::Kind::EndOfFrame;
   return {std::move(w)};
 }
-WaitAwaiter waitUntil(std::function<bool()> condition) {
+WaitAwaiter waitUntilCondition(std::function<bool()> condition) {
   Wake w;
   w.kind = Wake::Kind::Until;
   w.until = std::move(condition);

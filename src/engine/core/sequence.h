@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -86,7 +87,19 @@ WaitAwaiter waitRealSeconds(float seconds);
 WaitAwaiter nextFrame();
 // Resumes at the end of the current frame, after drawing.
 WaitAwaiter endOfFrame();
-// Resumes in the first frame in which `condition` holds (a download that finished, ...).
-WaitAwaiter waitUntil(std::function<bool()> condition);
+// Resumes in the first frame in which `condition` holds (a download that finished, ...). Use it
+// to make an awaiter outside the co_await expression: `auto w = waitUntilCondition(...); co_await w;`
+WaitAwaiter waitUntilCondition(std::function<bool()> condition);
+
+// g++ 12 destroys a temporary made inside a co_await expression twice when it owns something
+// (a lambda that captures a shared_ptr by value, say). Such a condition is refused here: name it
+// first (`auto done = [d] { return d->done(); }; co_await waitUntil(done);`) or capture by reference.
+template <class F>
+  requires std::is_invocable_r_v<bool, F&>
+WaitAwaiter waitUntil(F&& condition) {
+  static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                "pass a named condition or one that captures by reference (see the note above)");
+  return waitUntilCondition(std::function<bool()>(std::forward<F>(condition)));
+}
 
 }  // namespace engine

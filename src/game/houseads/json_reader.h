@@ -1,0 +1,48 @@
+#pragma once
+// The little the house-ad feeds need of a JSON reader: parse a text into a tree, an object's member
+// by name, an array's element count and elements, and a string value. Whatever is missing or of
+// another kind reads as none, so a reader never throws on a feed's shape.
+
+#include <cstddef>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace game {
+
+class JsonNode {
+ public:
+  // Deeper nesting than this is refused while parsing; no feed needs it.
+  static constexpr int kMaxDepth = 32;
+
+  // None.
+  JsonNode() = default;
+  // The tree of `text`, or none with `error` set to the reason and where.
+  static JsonNode parse(const std::string& text, std::string& error);
+
+  bool none() const { return node_ == nullptr; }
+  explicit operator bool() const { return !none(); }
+  bool isObject() const { return node_ && node_->is_object(); }
+  bool isArray() const { return node_ && node_->is_array(); }
+
+  // An object's member; none when this is no object or has no such member.
+  JsonNode operator[](std::string_view name) const;
+  // An array's element count; 0 when this is no array.
+  size_t count() const { return isArray() ? node_->size() : 0; }
+  // An array's element; none when this is no array or `index` is past its end.
+  JsonNode operator[](size_t index) const;
+  // The string value; none when this is no string.
+  std::optional<std::string> string() const;
+
+  // Reverses an array's elements in place, for every node of the same tree.
+  void reverseElements();
+
+ private:
+  JsonNode(std::shared_ptr<nlohmann::json> root, nlohmann::json* node) : root_(std::move(root)), node_(node) {}
+  std::shared_ptr<nlohmann::json> root_;
+  nlohmann::json* node_ = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,123 @@
+// House-ad slot views: hidden until their set is ready, following each new set, opening the ad.
+
+#include "game/houseads/call.h"
+
+#include "game/houseads/house_ads_fixture.h"
+
+namespace {
+
+using houseads_testing::Entry;
+using houseads_testing::storeUrl;
+using houseads_testing::usualBackFeed;
+using houseads_testing::usualMainFeed;
+
+std::string view(const std::string& name, int slot, bool back = false) {
+  return R"({"name": ")" + name + R"(", "components": [{"type": "UiRect"}, {"type": "RawImage"},
+    {"type": "Button", "onClick": [{"target": "Canvas/)" +
+         name + R"(", "component": "Call", "method": "FncBtnPress"}]},
+    {"type": "Call", "Slot_Number": )" +
+         std::to_string(slot) + R"(, "isBackAd": )" + (back ? "true" : "false") + "}]}";
+}
+
+const std::string kViews = R"(, {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
+                           view("Main1", 1) + "," + view("Main2", 2) + "," + view("Back1", 1, true) + "," +
+                           view("Outside", 9) + "]}";
+
+class CallTest : public houseads_testing::HouseAdsFixture {
+ protected:
+  CallTest() { serveFeeds(usualMainFeed(), usualBackFeed()); }
+  game::Call& call(const std::string& name) { return *obj("Canvas/" + name)->getComponent<game::Call>(); }
+  engine::RawImage& image(const std::string& name) { return *obj("Canvas/" + name)->getComponent<engine::RawImage>(); }
+  void tap(const std::string& name) { obj("Canvas/" + name)->getComponent<engine::Button>()->click(); }
+  size_t opened() { return eng().device().openedUrls().size(); }
+};
+
+TEST_F(CallTest, AViewIsTransparentAndUntappableUntilItsSetIsReadyAndShowsItsBannerWithinTwoFrames) {
+  auto& ads = startService({}, kViews);
+  EXPECT_EQ(image("Main1").color, engine::Color::clear());
+  // Frame by frame until the main set completes, at the end of some frame.
+  ASSERT_TRUE(runUntil([&] {
+    if (ads.fronadReady()) return true;
+    EXPECT_EQ(image("Main1").color, engine::Color::clear());
+    tap("Main1");
+    EXPECT_EQ(opened(), 0u);
+    return false;
+  }));
+  frames(2);
+  EXPECT_TRUE(call("Main1").shown());
+  EXPECT_EQ(image("Main1").texture, ads.GetAdTexture(1, false));
+  EXPECT_EQ(image("Main1").texture->width(), 12);
+  EXPECT_EQ(image("Main1").color, engine::Color::white());
+  tap("Main1");
+  ASSERT_EQ(opened(), 1u);
+  EXPECT_EQ(eng().device().openedUrls().back(), storeUrl("a1b"));
+
+  ASSERT_TRUE(runUntil([&] { return call("Back1").shown(); }));
+  EXPECT_EQ(image("Back1").texture, ads.GetAdTexture(1, true));
+  tap("Back1");
+  EXPECT_EQ(eng().device().openedUrls().back(), ads.GetAdURL(1, true));
+}
+
+TEST_F(CallTest, AfterAResetAViewKeepsItsPictureIgnoresTapsAndThenShowsTheRotatedBanner) {
+  auto& ads = startService({{"isAd1", true}}, kViews);
+  ASSERT_TRUE(bothReady()) << logText();
+  frames(2);
+  const auto before = image("Main1").texture;
+  ASSERT_EQ(before->width(), 12);
+
+  // While the set is rebuilt the view keeps its picture, for at least the frame after the reset.
+  ads.ResetMainBanners();
+  EXPECT_FALSE(ads.fronadReady());
+  tap("Main1");
+  EXPECT_EQ(opened(), 0u);
+  frames(1);
+  EXPECT_EQ(image("Main1").texture, before);
+  EXPECT_EQ(image("Main1").color, engine::Color::white());
+
+  ASSERT_TRUE(runUntil([&] { return ads.fronadReady(); }));
+  frames(2);
+  EXPECT_EQ(image("Main1").texture->width(), 11);
+  tap("Main1");
+  EXPECT_EQ(eng().device().openedUrls().back(), storeUrl("a1a"));
+}
+
+TEST_F(CallTest, AViewLeftOutByIncludedScreenIdsShowsTheEmptyPlaceholderOpaqueAndStillOpensItsAd) {
+  startService({{"includedScreenIDs", {1}}}, kViews);
+  ASSERT_TRUE(bothReady()) << logText();
+  frames(2);
+  EXPECT_TRUE(call("Main2").shown());
+  ASSERT_NE(image("Main2").texture, nullptr);
+  EXPECT_TRUE(image("Main2").texture->empty());
+  EXPECT_EQ(image("Main2").color, engine::Color::white());
+  tap("Main2");
+  EXPECT_EQ(eng().device().openedUrls().back(), storeUrl("a2b"));
+}
+
+TEST_F(CallTest, EmptyAdUrlsBannersOutsideTheSetAndMissingPartsDoNothing) {
+  auto feed = usualMainFeed();
+  feed[3].adurl = feed[4].adurl = "";
+  serveFeeds(feed, usualBackFeed());
+  startService({}, kViews + R"(, {"name": "Bare", "components": [{"type": "Call"}]})");
+  EXPECT_TRUE(logged("Call on /Bare: the object has no RawImage to show its banner on"));
+  ASSERT_TRUE(bothReady()) << logText();
+  frames(2);
+  EXPECT_TRUE(call("Main1").shown());
+  tap("Main1");
+  EXPECT_FALSE(call("Outside").shown());
+  EXPECT_EQ(image("Outside").color, engine::Color::clear());
+  tap("Outside");
+  obj("Bare")->getComponent<game::Call>()->FncBtnPress();
+  EXPECT_EQ(opened(), 0u);
+  EXPECT_EQ(logCount("Refused to open URL (only http and https are opened): "), 0u);
+}
+
+TEST_F(CallTest, WithoutAServiceAViewStaysHidden) {
+  loadSceneJson(R"({"objects": [)" + kViews.substr(2) + "]}");
+  frames(3);
+  EXPECT_FALSE(call("Main1").shown());
+  EXPECT_EQ(image("Main1").color, engine::Color::clear());
+  tap("Main1");
+  EXPECT_EQ(opened(), 0u);
+}
+
+}  // namespace
