@@ -3,8 +3,17 @@
 namespace app {
 
 std::string demoScript() {
-  return R"(# Splash: the menu comes 8 s after start.
-wait 8.5
+  return R"(# The splash asks for ad consent; the newcomer accepts. The menu comes 8 s after start.
+wait 2
+consent accept
+wait 6.5
+expect scene Menu
+# The age gate: born 7 March 1990. The menu loads again 8 s after the answer.
+choose DropDownScript.month 3
+choose DropDownScript.day 7
+choose DropDownScript.year 41
+call SelectButton
+wait 8.2
 expect scene Menu
 # The ride button leads to the garage.
 call MainMenuButton Environment

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <memory>
 
+#include "app/ad_script_commands.h"
+#include "app/ad_setup.h"
 #include "app/demo.h"
 #include "app/script_driver.h"
 #include "engine/core/engine.h"
@@ -103,6 +105,7 @@ bool Runner::setUp() {
                                                                                      .time_since_epoch()
                                                                                      .count())));
   eng.setStore(engine::ProgressStore::open(dataDir / "progress.db", eng.log()));
+  setUpAds(eng, options_);
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
@@ -125,6 +128,7 @@ int Runner::run() {
 
 int Runner::runScript() {
   ScriptDriver driver(*engine_, out_);
+  addAdScriptCommands(driver, *engine_);
   driver.setFrameTime(kHeadlessFrameTime);
   std::string error;
   if (!driver.loadFile(options_.script, error)) {
@@ -156,6 +160,7 @@ int Runner::runDemo() {
   out_ << "Torquetown headless demo: a newcomer's first visit.\n";
   out_ << "[0.00 s] scene " << engine_->activeScene()->name() << "\n";
   ScriptDriver driver(*engine_, out_);
+  addAdScriptCommands(driver, *engine_);
   driver.setFrameTime(kHeadlessFrameTime);
   std::string error;
   if (!driver.loadText(demoScript(), "demo", error)) {

@@ -1,11 +1,22 @@
 #include "game/game.h"
 
 #include "engine/core/type_registry.h"
+#include "game/ads/admob_ad_call.h"
+#include "game/ads/admob_ads_custom.h"
+#include "game/ads/consent_controller.h"
+#include "game/ads/drop_down_script.h"
+#include "game/ads/dropdown_stepper.h"
 #include "game/flow/data_handler.h"
 #include "game/flow/data_implementer.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/loading_bar.h"
+#include "game/flow/main_menu_manager.h"
+#include "game/flow/menu_appear.h"
 #include "game/flow/music.h"
 #include "game/flow/next_load.h"
+#include "game/houseads/ads.h"
+#include "game/houseads/call.h"
+#include "game/houseads/load_jar_class.h"
 
 namespace game {
 
@@ -15,6 +26,17 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<DataHandler>("DataHandler");
   types.add<DataImplementer>("DataImplementer");
   types.add<GameManager>("GameManager");
+  types.add<MainMenuManager>("MainMenuManager");
+  types.add<MenuAppear>("MenuAppear");
+  types.add<LoadingBar>("LoadingBar");
+  types.add<Ads>("Ads");
+  types.add<Call>("Call");
+  types.add<LoadJarClass>("LoadJarClass");
+  types.add<AdmobAds_Custom>("AdmobAds_Custom");
+  types.add<ConsentController>("ConsentController");
+  types.add<AdmobAdCall>("AdmobAdCall");
+  types.add<DropDownScript>("DropDownScript");
+  types.add<DropdownStepper>("DropdownStepper");
 }
 
 }  // namespace game
