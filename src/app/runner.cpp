@@ -12,6 +12,7 @@
 #include "app/ad_setup.h"
 #include "app/demo.h"
 #include "app/script_driver.h"
+#include "app/windowed.h"
 #include "engine/core/engine.h"
 #include "engine/core/progress_store.h"
 #include "engine/device/device.h"
@@ -121,9 +122,8 @@ bool Runner::setUp() {
 }
 
 int Runner::run() {
-  if (!options_.script.empty()) return runScript();
-  if (options_.headless) return runDemo();
-  return runWindowed();
+  if (!options_.headless) return runWindowed();
+  return options_.script.empty() ? runDemo() : runScript();
 }
 
 int Runner::runScript() {
@@ -184,10 +184,6 @@ int Runner::runDemo() {
   return 0;
 }
 
-int Runner::runWindowed() {
-  // The window arrives with the front end; until then a desktop run shows the headless demo.
-  out_ << "No window support in this build: running the headless demo.\n";
-  return runDemo();
-}
+int Runner::runWindowed() { return runWindowedLoop(*engine_, options_, out_, err_); }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_components.h"
 #include "engine/core/engine.h"
+#include "engine/render/render_components.h"
 #include "engine/render/texture_library.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
@@ -11,6 +12,7 @@ namespace engine {
 void registerEngineComponents(TypeRegistry& types) {
   registerUiComponents(types);
   registerAudioComponents(types);
+  registerRenderComponents(types);
 }
 
 void addPlatformSystems(Engine& engine, bool headless) {
