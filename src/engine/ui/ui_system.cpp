@@ -1,6 +1,7 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace engine {
@@ -65,10 +66,18 @@ std::vector<Canvas*> UiSystem::canvasesInOrder() const {
   return out;
 }
 
-void UiSystem::optionRects(const Dropdown& d, std::vector<Rect>& rects) const {
+void UiSystem::optionRects(const Dropdown& d, std::vector<Rect>& rects, std::vector<int>& options) const {
   const Rect r = canvasRect(d.object());
-  for (size_t i = 0; i < d.options.size(); ++i)
-    rects.push_back({r.x, r.y - kOptionHeight * static_cast<float>(i + 1), r.width, kOptionHeight});
+  const int n = static_cast<int>(d.options.size());
+  const int rows = std::min(n, std::max(d.visibleRows, 1));
+  // The list opens below the field, or above it when the screen ends first.
+  const bool below = r.y - kOptionHeight * static_cast<float>(rows) >= 0;
+  for (int k = 0; k < rows; ++k) {
+    const float y = below ? r.y - kOptionHeight * static_cast<float>(k + 1)
+                          : r.y + r.height + kOptionHeight * static_cast<float>(rows - 1 - k);
+    rects.push_back({r.x, y, r.width, kOptionHeight});
+    options.push_back(d.firstVisible + k);
+  }
 }
 
 UiSystem::Hit UiSystem::raycastDetailed(Vec2 screen) const {
@@ -82,9 +91,10 @@ UiSystem::Hit UiSystem::raycastDetailed(Vec2 screen) const {
       if (!o.activeInHierarchy()) return;
       if (auto* d = o.getComponent<Dropdown>(); d && d->expanded) {
         std::vector<Rect> rects;
-        optionRects(*d, rects);
+        std::vector<int> options;
+        optionRects(*d, rects, options);
         for (size_t i = 0; i < rects.size(); ++i)
-          if (rects[i].contains(p)) best = {const_cast<Object*>(&o), d, static_cast<int>(i)};
+          if (rects[i].contains(p)) best = {const_cast<Object*>(&o), d, options[i]};
       }
       for (Object* k : o.children()) walkLists(*k);
     };
@@ -128,12 +138,12 @@ void UiSystem::pointer(int id, bool down, bool held, bool up, Vec2 position) {
   if (down) {
     Hit hit = raycastDetailed(position);
     if (hit.dropdownOption) {
-      hit.dropdownOption->expanded = false;
+      hit.dropdownOption->setExpanded(false);
       hit.dropdownOption->setValue(hit.option);
       return;
     }
     // A press anywhere else closes open lists.
-    for (auto* d : engine_.findAllComponents<Dropdown>()) d->expanded = false;
+    for (auto* d : engine_.findAllComponents<Dropdown>()) d->setExpanded(false);
     PressState st;
     st.hit = hit.object;
     st.pressPosition = st.last = position;
@@ -168,7 +178,7 @@ void UiSystem::pointer(int id, bool down, bool held, bool up, Vec2 position) {
         button->pressed = false;
         if (over) button->click();
       } else if (auto* d = b->getComponent<Dropdown>(); d && over && d->isActiveAndEnabled()) {
-        d->expanded = !d->expanded;
+        d->setExpanded(!d->expanded);
       }
     }
   }
@@ -183,6 +193,11 @@ void UiSystem::frameBegin() {
     bool h = false;
     for (Object* o = over; o; o = o->parent()) h = h || o == &b->object();
     b->hovered = h;
+  }
+  // The wheel scrolls an open option list under the pointer, a row per notch.
+  if (const float wheel = in.axis("Mouse ScrollWheel"); wheel != 0) {
+    if (Hit h = raycastDetailed(mouse); h.dropdownOption)
+      h.dropdownOption->scrollRows(-static_cast<int>(std::lround(wheel / 0.1f)));
   }
   pointer(-1, in.pointerDown(0), in.pointerHeld(0), in.pointerUp(0), mouse);
   for (const Touch& t : in.touches())
@@ -259,21 +274,36 @@ std::vector<UiDrawItem> UiSystem::drawList() const {
   for (const Object* o : dropdowns) {
     const auto* d = o->getComponent<Dropdown>();
     std::vector<Rect> rects;
-    optionRects(*d, rects);
+    std::vector<int> options;
+    optionRects(*d, rects, options);
     for (size_t i = 0; i < rects.size(); ++i) {
       const Rect px{rects[i].x * s, rects[i].y * s, rects[i].width * s, rects[i].height * s};
       UiDrawItem bg;
       bg.rect = px;
-      bg.color = static_cast<int>(i) == d->value() ? Color{0.85f, 0.9f, 1, 1} : Color::white();
+      bg.color = options[i] == d->value() ? Color{0.85f, 0.9f, 1, 1} : Color::white();
       out.push_back(bg);
       UiDrawItem t;
       t.kind = UiDrawItem::Kind::Text;
       t.rect = {px.x + 8 * s, px.y, px.width - 8 * s, px.height};
       t.color = Color::black();
-      t.text = d->options[i];
+      t.text = d->options[static_cast<size_t>(options[i])];
       t.fontSize = 14 * s;
       t.alignment = TextAnchor::MiddleLeft;
       out.push_back(t);
+    }
+    // A scroll bar when the list holds more than it shows.
+    const int n = static_cast<int>(d->options.size());
+    if (!rects.empty() && n > static_cast<int>(rects.size())) {
+      const float top = std::max(rects.front().y + rects.front().height, rects.back().y + rects.back().height);
+      const float bottom = std::min(rects.front().y, rects.back().y);
+      const float span = (top - bottom) * s;
+      const float shown = static_cast<float>(rects.size()) / static_cast<float>(n);
+      const float from = static_cast<float>(d->firstVisible) / static_cast<float>(n);
+      UiDrawItem bar;
+      bar.rect = {(rects.front().x + rects.front().width - 5) * s, top * s - span * (from + shown), 4 * s, span * shown};
+      bar.color = {0.45f, 0.5f, 0.58f, 1};
+      bar.cornerRadius = 2 * s;
+      out.push_back(bar);
     }
   }
   return out;

@@ -71,7 +71,8 @@ class UiSystem : public System {
   Canvas* canvasOf(const Object& o) const;
   void collect(const Object& o, const Rect& parentCanvasRect, std::vector<UiDrawItem>& out,
                std::vector<const Object*>& dropdowns) const;
-  void optionRects(const Dropdown& d, std::vector<Rect>& rects) const;
+  // The open list's visible rows (canvas units), top to bottom, and the option each shows.
+  void optionRects(const Dropdown& d, std::vector<Rect>& rects, std::vector<int>& options) const;
 
   Engine& engine_;
   std::map<int, PressState> presses_;

@@ -62,6 +62,20 @@ void Dropdown::clearOptions() {
   refreshCaption();
 }
 
+void Dropdown::setExpanded(bool open) {
+  expanded = open;
+  if (open) {
+    firstVisible = 0;
+    scrollRows(value_ - std::max(visibleRows, 1) / 2);
+  }
+}
+
+void Dropdown::scrollRows(int rows) {
+  const int n = static_cast<int>(options.size());
+  const int shown = std::max(visibleRows, 1);
+  firstVisible = std::clamp(firstVisible + rows, 0, std::max(0, n - shown));
+}
+
 Text* Dropdown::captionText() const {
   const auto& kids = object().children();
   return kids.empty() ? nullptr : kids.front()->getComponent<Text>();

@@ -138,7 +138,10 @@ class Dropdown : public Component {
   std::vector<std::string> options;
   EventBindings onValueChanged;
   static void describe(TypeBuilder<Dropdown>& t) {
-    t.field("options", &Dropdown::options).field("value", &Dropdown::value_).field("onValueChanged", &Dropdown::onValueChanged);
+    t.field("options", &Dropdown::options)
+        .field("value", &Dropdown::value_)
+        .field("visibleRows", &Dropdown::visibleRows)
+        .field("onValueChanged", &Dropdown::onValueChanged);
   }
   int value() const { return value_; }
   // Sets the value (held within the options) and, when it changed, fires the event.
@@ -148,7 +151,13 @@ class Dropdown : public Component {
   Text* captionText() const;
   void refreshCaption();
   void onStart() override { refreshCaption(); }
+  // Opens or closes the option list; an opened list scrolls to show the current value.
+  void setExpanded(bool open);
+  // Scrolls the open list by whole rows (negative: towards the first option).
+  void scrollRows(int rows);
+  int visibleRows = 8;    // rows the open list shows at once; the rest scroll
   bool expanded = false;  // the option list is open
+  int firstVisible = 0;   // the first option row the open list shows
 
  private:
   int value_ = 0;

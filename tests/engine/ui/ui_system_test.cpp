@@ -129,6 +129,32 @@ TEST_F(UiSystemTest, DropDownsOpenChooseAndFireTheirValue) {
   EXPECT_EQ(obj("Handler")->getComponent<Clicks>()->calls.size(), 1u);
 }
 
+TEST_F(UiSystemTest, LongOptionListsShowAWindowAroundTheValueAndScrollWithTheWheel) {
+  loadSceneJson(kScene);
+  frames(1);
+  auto* d = obj("Canvas/Picker")->getComponent<engine::Dropdown>();
+  d->options.clear();
+  for (int i = 0; i < 71; ++i) d->options.push_back(std::to_string(1950 + i));
+  d->setValue(40);
+  const engine::Rect r = ui().screenRect(*obj("Canvas/Picker"));
+  tap({r.x + 10, r.y + 10});
+  ASSERT_TRUE(d->expanded);
+  EXPECT_EQ(d->firstVisible, 36) << "the current value sits mid-list";
+  // Two notches towards the user scroll two rows on; the top row then shows option 38.
+  eng().input().queuePointerMove({r.x + 10, r.y - 20});
+  eng().input().queueScroll(-0.2f);
+  frames(1);
+  EXPECT_EQ(d->firstVisible, 38);
+  tap({r.x + 10, r.y - 26 * 2 + 10});
+  EXPECT_EQ(d->value(), 38);
+  // Scrolling never leaves the list.
+  d->setExpanded(true);
+  d->scrollRows(1000);
+  EXPECT_EQ(d->firstVisible, 71 - d->visibleRows);
+  d->scrollRows(-1000);
+  EXPECT_EQ(d->firstVisible, 0);
+}
+
 TEST_F(UiSystemTest, OnScreenButtonsHoldTheirVirtualButtonWhilePressed) {
   loadSceneJson(kScene);
   frames(1);
