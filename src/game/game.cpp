@@ -6,6 +6,14 @@
 #include "game/ads/consent_controller.h"
 #include "game/ads/drop_down_script.h"
 #include "game/ads/dropdown_stepper.h"
+#include "game/bike/bike_controller.h"
+#include "game/bike/car_script.h"
+#include "game/bike/control_hub.h"
+#include "game/bike/helicopter_camera.h"
+#include "game/bike/keyboard_controls.h"
+#include "game/bike/mobile_controls.h"
+#include "game/bike/motorbike_controller.h"
+#include "game/bike/perfect_mouse_look.h"
 #include "game/flow/data_handler.h"
 #include "game/flow/data_implementer.h"
 #include "game/flow/game_manager.h"
@@ -14,9 +22,12 @@
 #include "game/flow/menu_appear.h"
 #include "game/flow/music.h"
 #include "game/flow/next_load.h"
+#include "game/garage/turntable.h"
 #include "game/houseads/ads.h"
 #include "game/houseads/call.h"
 #include "game/houseads/load_jar_class.h"
+#include "game/world/camera_drift.h"
+#include "game/world/texture_tiling.h"
 
 namespace game {
 
@@ -29,6 +40,14 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<MainMenuManager>("MainMenuManager");
   types.add<MenuAppear>("MenuAppear");
   types.add<LoadingBar>("LoadingBar");
+  types.add<controlHub>("controlHub");
+  types.add<BikeController>("BikeController");
+  types.add<MotorbikeController>("MotorbikeController");
+  types.add<carScript>("carScript");
+  types.add<keyboardControls>("keyboardControls");
+  types.add<mobileControls>("mobileControls");
+  types.add<HelicopterCamera>("HelicopterCamera");
+  types.add<PerfectMouseLook>("PerfectMouseLook");
   types.add<Ads>("Ads");
   types.add<Call>("Call");
   types.add<LoadJarClass>("LoadJarClass");
@@ -37,6 +56,9 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<AdmobAdCall>("AdmobAdCall");
   types.add<DropDownScript>("DropDownScript");
   types.add<DropdownStepper>("DropdownStepper");
+  types.add<Turntable>("Turntable");
+  types.add<TextureTiling>("TextureTiling");
+  types.add<CameraDrift>("CameraDrift");
 }
 
 }  // namespace game

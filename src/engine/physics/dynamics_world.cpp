@@ -1,0 +1,83 @@
+#include "engine/physics/dynamics_world.h"
+
+namespace engine::physics_detail {
+
+namespace {
+
+// The first solid object, other than the moving body and what rides on it, that a sphere swept
+// along the body's step moves into.
+class SweepCallback : public btCollisionWorld::ClosestConvexResultCallback {
+ public:
+  SweepCallback(const btCollisionObject& self, const btVector3& from, const btVector3& to, btScalar allowed)
+      : ClosestConvexResultCallback(from, to), self_(self), allowedPenetration_(allowed) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (other == &self_ || !other->hasContactResponse()) return false;
+    const Handle* a = handleOf(&self_);
+    const Handle* b = handleOf(other);
+    if (a && b && a->body && a->body == b->body) return false;
+    return ClosestConvexResultCallback::needsCollision(proxy);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    const btVector3 normal = normalInWorldSpace
+                                 ? r.m_hitNormalLocal
+                                 : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    // Sliding along or leaving a surface is no reason to stop the body.
+    if (normal.dot(m_convexToWorld - m_convexFromWorld) >= -allowedPenetration_) return 1;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+
+ private:
+  const btCollisionObject& self_;
+  btScalar allowedPenetration_;
+};
+
+}  // namespace
+
+bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
+  if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+      !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+    return false;
+  const Handle* ha = handleOf(static_cast<const btCollisionObject*>(a->m_clientObject));
+  const Handle* hb = handleOf(static_cast<const btCollisionObject*>(b->m_clientObject));
+  return !(ha && hb && ha->body && ha->body == hb->body);
+}
+
+void DynamicsWorld::integrateTransforms(btScalar timeStep) {
+  unclamped_.resize(0);
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->getCollisionShape()->isCompound() && clampCompoundMotion(*body, timeStep)) continue;
+    unclamped_.push_back(body);
+  }
+  if (unclamped_.size() > 0) integrateTransformsInternal(&unclamped_[0], unclamped_.size(), timeStep);
+}
+
+bool DynamicsWorld::clampCompoundMotion(btRigidBody& body, btScalar timeStep) {
+  if (!body.isActive() || body.isStaticOrKinematicObject()) return false;
+  if (!getDispatchInfo().m_useContinuous || body.getCcdSquareMotionThreshold() <= 0) return false;
+  btTransform predicted;
+  body.predictIntegratedTransform(timeStep, predicted);
+  const btVector3 from = body.getWorldTransform().getOrigin();
+  if ((predicted.getOrigin() - from).length2() <= body.getCcdSquareMotionThreshold()) return false;
+
+  SweepCallback sweep(body, from, predicted.getOrigin(), getDispatchInfo().m_allowedCcdPenetration);
+  sweep.m_collisionFilterGroup = body.getBroadphaseProxy()->m_collisionFilterGroup;
+  sweep.m_collisionFilterMask = body.getBroadphaseProxy()->m_collisionFilterMask;
+  btSphereShape sphere(body.getCcdSweptSphereRadius());
+  btTransform to = predicted;
+  to.setBasis(body.getWorldTransform().getBasis());
+  convexSweepTest(&sphere, body.getWorldTransform(), to, sweep);
+  if (!sweep.hasHit() || sweep.m_closestHitFraction >= 1) return false;
+
+  // Stop where the sweep met the obstacle; the contact itself is resolved on the next step.
+  body.setHitFraction(sweep.m_closestHitFraction);
+  body.predictIntegratedTransform(timeStep * sweep.m_closestHitFraction, predicted);
+  body.setHitFraction(0);
+  body.proceedToTransform(predicted);
+  return true;
+}
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,32 @@
+#pragma once
+// Internal to the physics module: Bullet's discrete dynamics world with two additions.
+//  - Bullet clamps the motion of fast bodies against what they would pass through (continuous
+//    collision detection) only when their shape is convex; compound bodies get the same clamp here.
+//  - Broadphase pairs follow the filter groups of bullet_bridge.h, and the parts of one body (its
+//    shape and the triggers riding on it) never pair with each other.
+
+#include "engine/physics/bullet_bridge.h"
+
+namespace engine::physics_detail {
+
+class OverlapFilter : public btOverlapFilterCallback {
+ public:
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
+
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void integrateTransforms(btScalar timeStep) override;
+
+ private:
+  // Clamps a fast compound body's step at the first solid thing its swept sphere meets; true when
+  // it did (the body has then been moved).
+  bool clampCompoundMotion(btRigidBody& body, btScalar timeStep);
+
+  btAlignedObjectArray<btRigidBody*> unclamped_;
+};
+
+}  // namespace engine::physics_detail

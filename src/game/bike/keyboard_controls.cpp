@@ -1,0 +1,112 @@
+#include "game/bike/keyboard_controls.h"
+
+#include <algorithm>
+
+#include "game/bike/bike_controller.h"
+
+namespace game {
+
+void keyboardControls::onStart() {
+  outsideControls = findControlHub(engine(), ctrlHub);
+  engine::Object* player = engine().findWithTag("Player");
+  bikecontrolScript = player ? player->getComponent<BikeController>() : nullptr;
+  Backward = Forward = brake = wheelie = frontBrake = false;
+}
+
+void keyboardControls::onFrame() {
+  engine::Input& in = engine().input();
+  if (in.key("2")) return;  // holding 2 keeps the hub as it is
+  controlHub& hub = *outsideControls;
+  BikeController& bike = *bikecontrolScript;
+
+  if (in.buttonPressed("race")) {
+    Forward = true;
+    Backward = false;
+    engine().log().info("Forward Pressed");
+  } else if (in.buttonReleased("race")) {
+    Forward = false;
+    engine().log().info("Forward Up");
+  }
+  if (in.buttonPressed("FrontBrake")) frontBrake = true;
+  else if (in.buttonReleased("FrontBrake")) frontBrake = false;
+
+  hub.Horizontal = in.buttonHeld("left") ? -1.0f : (in.buttonHeld("right") ? 1.0f : 0.0f);
+
+  if (in.buttonPressed("Wheelie")) wheelie = true;
+  else if (in.buttonReleased("Wheelie")) wheelie = false;
+
+  const float s = bike.bikeSpeed;
+  if (s == 0) {
+    if (Backward) {
+      hub.reverse = true;
+      hub.Vertical = 0.89f;
+    } else if (Forward) {
+      hub.reverse = false;
+      hub.Vertical = 0.89f;
+      bike.isReverseOn = false;
+      brake = false;
+    } else if (wheelie) {
+      hub.reverse = false;
+      hub.Vertical = 1;
+      bike.isReverseOn = false;
+    } else {
+      hub.rearBrakeOn = false;
+      hub.reverse = false;
+    }
+  }
+  if (s > 0 && hub.reverse) {
+    if (Forward) brake = true;
+    if (Backward) {
+      hub.Vertical = 0.89f;
+    } else if (!Forward) {
+      hub.Vertical = 0;
+      brake = false;
+    }
+  }
+  if (s > 0 && !hub.reverse) {
+    if (Backward) {
+      hub.Vertical = -1;
+      brake = true;
+    }
+    if (Forward) {
+      brake = false;
+      hub.Vertical = 0.89f;
+    }
+    if (!Backward && !Forward && !wheelie && !frontBrake) {
+      brake = false;
+      hub.Vertical = 0;
+    }
+    if (wheelie) hub.Vertical = 1;
+    if (frontBrake) hub.Vertical = -1;
+  }
+  if (brake) {
+    hub.rearBrakeOn = true;
+    if (s == 0) brake = hub.rearBrakeOn = false;
+  } else {
+    hub.rearBrakeOn = false;
+  }
+
+  const bool f = in.key("f"), v = in.key("v");
+  if (f) hub.VerticalMassShift = std::min(hub.VerticalMassShift + 0.1f, 1.0f);
+  if (v) hub.VerticalMassShift = std::max(hub.VerticalMassShift - 0.1f, -1.0f);
+  if (!f && !v) hub.VerticalMassShift = 0;
+  const bool e = in.key("e"), q = in.key("q");
+  if (e) hub.HorizontalMassShift = std::min(hub.HorizontalMassShift + 0.1f, 1.0f);
+  if (q) hub.HorizontalMassShift = std::max(hub.HorizontalMassShift - 0.1f, -1.0f);
+  if (!e && !q) hub.HorizontalMassShift = 0;
+
+  if (in.buttonPressed("ESP")) hub.ESPMode = !hub.ESPMode;
+
+  if (in.buttonPressed("backward")) {
+    Backward = true;
+    Forward = false;
+    engine().log().info("Backward Down");
+  } else if (in.buttonReleased("backward")) {
+    Backward = false;
+    engine().log().info("Backward Up");
+  }
+  hub.restartBike = in.buttonPressed("Reset");
+  hub.fullRestartBike = in.key("right shift");
+}
+
+}  // namespace game
