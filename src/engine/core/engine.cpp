@@ -16,7 +16,8 @@ namespace engine {
 //   4. Physics steps: the accumulator takes the scaled frame time and runs whole fixed steps,
 //      at most maxStepsPerFrame (the rest is dropped). Each step runs starts, every component's
 //      onPhysicsStep, then the physics world's step with its trigger and collision events.
-//      At time scale 0 no step runs.
+//      At time scale 0 no step runs. Afterwards interpolated bodies show their pose between the
+//      last two steps for the rest of the frame.
 //   5. Each frame: onFrame of every component.
 //   6. Timed sequences whose waits (game time, real time, next frame, condition) are over.
 //   7. After each frame: afterFrame of every component.
@@ -211,12 +212,14 @@ void Engine::runPhysicsSteps() {
     physicsAccumulator_ -= step;
     ++steps;
     runStarts();
+    for (auto& s : systems_) s->beforePhysicsStep();
     physicsList_->forEach([&](Component& c) {
       if (c.stateInternal().started && c.stateInternal().enabledLive) invoke(c, [&] { c.onPhysicsStep(); });
     });
     for (auto& s : systems_) s->physicsStep(step);
     time_.countPhysicsStepInternal();
   }
+  for (auto& s : systems_) s->afterPhysicsSteps();
 }
 
 void Engine::frame(float realDt) {

@@ -37,8 +37,12 @@ class System {
   virtual ~System() = default;
   // After input, before starts: deliver pointer events, finished downloads, queued callbacks.
   virtual void frameBegin() {}
+  // Before the components' physics step (once per fixed step).
+  virtual void beforePhysicsStep() {}
   // After the components' physics step: simulate and report triggers and collisions.
   virtual void physicsStep(float /*dt*/) {}
+  // Once a frame, after that frame's physics steps (none at time scale 0 or in a short frame).
+  virtual void afterPhysicsSteps() {}
   // After afterFrame: draw the world (the GUI pass follows).
   virtual void render() {}
   // After the GUI pass and the end-of-frame sequences.

@@ -125,6 +125,10 @@ struct BodyRecord {
   uint64_t version = 0;
   Vec3 previousPosition, currentPosition;
   Quat previousRotation, currentRotation;
+  // Between steps an interpolated body's transform shows a pose between the last two steps;
+  // `shownVersion` is the transform version that showing left, so a move by code is told apart.
+  bool showing = false;
+  uint64_t shownVersion = 0;
 };
 
 // A collider with a Bullet object of its own: static geometry or a trigger.

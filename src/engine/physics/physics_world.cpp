@@ -567,6 +567,38 @@ void PhysicsWorld::teleportInternal(RigidBody& body) {
   if (rec && rec->inWorld) impl_->teleport(*rec);
 }
 
+void PhysicsWorld::beforePhysicsStep() {
+  // Components step on the physics pose, not on the pose shown between steps.
+  for (auto& rec : impl_->bodies) {
+    if (!rec->showing) continue;
+    rec->showing = false;
+    Transform& t = rec->owner->transform();
+    if (t.version() != rec->shownVersion) continue;  // moved by code: that move wins
+    t.setPositionAndRotation(rec->currentPosition, rec->currentRotation);
+    rec->version = t.version();
+  }
+}
+
+void PhysicsWorld::afterPhysicsSteps() {
+  // Interpolated bodies (and everything under them, the chase camera's target included) show
+  // the pose between the last two steps, so that a 60 Hz picture of a 50 Hz world moves evenly.
+  const float alpha = interpolationAlpha();
+  for (auto& rec : impl_->bodies) {
+    if (!rec->inWorld || !rec->owner->interpolation() || rec->owner->isKinematic()) continue;
+    Transform& t = rec->owner->transform();
+    // A body that code moved since the last step or the last showing keeps that pose.
+    if (t.version() != (rec->showing ? rec->shownVersion : rec->version)) {
+      rec->showing = false;
+      continue;
+    }
+    const Vec3 p = rec->previousPosition + (rec->currentPosition - rec->previousPosition) * alpha;
+    const Quat q = slerp(rec->previousRotation, rec->currentRotation, alpha);
+    t.setPositionAndRotation(p, q);
+    rec->showing = true;
+    rec->shownVersion = t.version();
+  }
+}
+
 void PhysicsWorld::physicsStep(float dt) {
   Impl& m = *impl_;
   flush();

@@ -42,7 +42,9 @@ class PhysicsWorld : public System {
   explicit PhysicsWorld(Engine& engine);
   ~PhysicsWorld() override;
 
+  void beforePhysicsStep() override;
   void physicsStep(float dt) override;
+  void afterPhysicsSteps() override;
   void objectDestroyed(Object& o) override;
 
   Vec3 gravity() const;

@@ -278,7 +278,7 @@ void RigidBody::interpolatedPose(float alpha, Vec3& position, Quat& rotation) co
   const physics_detail::BodyRecord* rec = binding_.record;
   const Transform& t = transform();
   // Not simulated, not interpolating, or just moved by code: the transform is the pose.
-  if (!interpolate_ || !rec || !rec->inWorld || t.version() != rec->version) {
+  if (!interpolate_ || !rec || !rec->inWorld || t.version() != (rec->showing ? rec->shownVersion : rec->version)) {
     position = t.position();
     rotation = t.rotation();
     return;

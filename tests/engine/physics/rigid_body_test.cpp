@@ -223,9 +223,17 @@ TEST_F(RigidBodyTest, MovingTheTransformTeleportsAndKeepsTheVelocity) {
   EXPECT_NEAR(body("Ball").velocity().y, vy - 9.81f * kStep, 1e-3f);
 }
 
-TEST_F(RigidBodyTest, InterpolatedPoseLiesBetweenTheLastTwoSteps) {
+// Samples where the ball is while components step, and where it is drawn in between.
+class PoseProbe : public engine::Component {
+ public:
+  std::vector<float> stepX;
+  void onPhysicsStep() override { stepX.push_back(transform().position().x); }
+};
+
+TEST_F(RigidBodyTest, InterpolatedBodiesShowThePoseBetweenTheLastTwoStepsAndStepOnTheRealOne) {
+  eng().types().add<PoseProbe>("PoseProbe");
   loadSceneJson(sceneWith(R"({"name": "Ball", "components": [{"type": "RigidBody", "useGravity": false,
-    "interpolate": true}, {"type": "SphereCollider"}]})"));
+    "interpolate": true}, {"type": "SphereCollider"}, {"type": "PoseProbe"}]})"));
   RigidBody& rb = body("Ball");
   rb.setVelocity({1, 0, 0});
   steps(2);
@@ -236,16 +244,28 @@ TEST_F(RigidBodyTest, InterpolatedPoseLiesBetweenTheLastTwoSteps) {
   rb.interpolatedPose(0.5f, p, q);
   EXPECT_NEAR(p.x, 1.5f * kStep, 1e-4f);
   rb.interpolatedPose(1, p, q);
-  EXPECT_NEAR(p.x, obj("Ball")->transform().position().x, 1e-6f);
-  rb.setInterpolation(false);
-  rb.interpolatedPose(0, p, q);
-  EXPECT_NEAR(p.x, obj("Ball")->transform().position().x, 1e-6f);
+  EXPECT_NEAR(p.x, 2 * kStep, 1e-4f);
 
   // Frames of 1/60 s: game time runs 5/6 of a step ahead, then a step runs and 2/3 remain.
   frames(1, 1.0f / 60);
   EXPECT_NEAR(world().interpolationAlpha(), 5.0f / 6, 1e-3f);
+  EXPECT_NEAR(obj("Ball")->transform().position().x, (1 + 5.0f / 6) * kStep, 1e-4f) << "drawn between the steps";
   frames(1, 1.0f / 60);
   EXPECT_NEAR(world().interpolationAlpha(), 2.0f / 3, 1e-3f);
+  EXPECT_NEAR(obj("Ball")->transform().position().x, (2 + 2.0f / 3) * kStep, 1e-4f);
+  // Every step began on the real pose, a whole step further each time.
+  auto& seen = obj("Ball")->getComponent<PoseProbe>()->stepX;
+  ASSERT_GE(seen.size(), 3u);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_NEAR(seen[i] - seen[i - 1], kStep, 1e-4f);
+
+  // A move by code between steps wins over the shown pose.
+  obj("Ball")->transform().setPosition({10, 0, 0});
+  steps(1);
+  rb.interpolatedPose(1, p, q);
+  EXPECT_NEAR(p.x, 10 + kStep, 1e-4f);
+  rb.setInterpolation(false);
+  rb.interpolatedPose(0, p, q);
+  EXPECT_NEAR(p.x, obj("Ball")->transform().position().x, 1e-6f);
 }
 
 }  // namespace
