@@ -148,15 +148,15 @@ engine::Object* ScriptDriver::objectAt(const std::string& path) const {
   return nullptr;
 }
 
-engine::Component* ScriptDriver::componentFor(const std::string& spec, const engine::FieldInfo** field,
+engine::Component* ScriptDriver::componentFor(const std::string& target, const engine::FieldInfo** field,
                                               std::string& error) const {
-  const size_t dot = spec.rfind('.');
+  const size_t dot = target.rfind('.');
   if (dot == std::string::npos) {
-    error = "expected COMPONENT.FIELD or COMPONENT@PATH.FIELD, got \"" + spec + "\"";
+    error = "expected COMPONENT.FIELD or COMPONENT@PATH.FIELD, got \"" + target + "\"";
     return nullptr;
   }
-  std::string typePart = spec.substr(0, dot);
-  const std::string fieldName = spec.substr(dot + 1);
+  std::string typePart = target.substr(0, dot);
+  const std::string fieldName = target.substr(dot + 1);
   std::string path;
   if (auto at = typePart.find('@'); at != std::string::npos) {
     path = typePart.substr(at + 1);

@@ -45,7 +45,7 @@ class ScriptDriver {
   const std::string& name() const { return name_; }
 
   // Helpers shared with extensions.
-  engine::Component* componentFor(const std::string& spec, const engine::FieldInfo** field, std::string& error) const;
+  engine::Component* componentFor(const std::string& target, const engine::FieldInfo** field, std::string& error) const;
   engine::Object* objectAt(const std::string& path) const;
 
  private:

@@ -58,7 +58,7 @@ class CloneRemap {
   }
 };
 
-// A reference to another object used for its transform (the spec's "transform" fields).
+// A reference to another object used for its transform (the fields that move a marker or a part).
 class TransformRef {
  public:
   TransformRef() = default;

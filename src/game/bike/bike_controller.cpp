@@ -68,14 +68,10 @@ void BikeController::onStart() {
 }
 
 void BikeController::onPhysicsStep() {
-  controlHub& hub = *outsideControls;
-  engine::WheelCollider& front = *coll_frontWheel;
-  engine::WheelCollider& rear = *coll_rearWheel;
-  engine::RigidBody& body = *m_body;
-  engine::Transform& marker = *CoM;
-  const float V = hub.Vertical;
-  const float H = hub.Horizontal;
-  auto setMarker = [&marker](std::optional<float> x, std::optional<float> y, std::optional<float> z) {
+  // Each scene reference is reached only where the step first needs it: a missing one stops the
+  // step there, and what the step wrote before it stays.
+  auto setMarker = [this](std::optional<float> x, std::optional<float> y, std::optional<float> z) {
+    engine::Transform& marker = *CoM;
     engine::Vec3 p = marker.localPosition();
     if (x) p.x = *x;
     if (y) p.y = *y;
@@ -84,12 +80,15 @@ void BikeController::onPhysicsStep() {
   };
 
   // 1-3. Engine speed, gears, stability mode.
+  engine::WheelCollider& rear = *coll_rearWheel;
   EngineRPM = rear.rpm() * GearRatio.at(static_cast<size_t>(CurrentGear));
   if (EngineRPM > EngineRedline) EngineRPM = MaxEngineRPM;
   ShiftGears();
+  controlHub& hub = *outsideControls;
   ESP = hub.ESPMode;
 
   // 4-6. Wheels, swing arm and fork follow the suspension.
+  engine::WheelCollider& front = *coll_frontWheel;
   ApplyLocalPositionToVisuals(front);
   ApplyLocalPositionToVisuals(rear);
   {
@@ -106,6 +105,7 @@ void BikeController::onPhysicsStep() {
   }
 
   // 7-8. Air resistance and the speed read-out.
+  engine::RigidBody& body = *m_body;
   const float speed = body.velocity().magnitude();
   if (!crashed) {
     body.setDrag(speed / 210.0f * airRes);
@@ -114,6 +114,8 @@ void BikeController::onPhysicsStep() {
   bikeSpeed = engine::roundHalfEven(speed * 3.6f * 10.0f) * 0.1f;
 
   // 9. Drive.
+  const float V = hub.Vertical;
+  const float H = hub.Horizontal;
   if (crashed) {
     RearSuspensionRestoration();
   } else {
@@ -160,7 +162,7 @@ void BikeController::onPhysicsStep() {
     front.brakeTorque = -V * frontBrakePower;
     rear.motorTorque = 0;
     if (!ESP) {
-      engine::Vec3 m = marker.localPosition();
+      engine::Vec3 m = CoM->localPosition();
       const float l = lean(), p = pitch();
       if (bikeSpeed > 1) {
         m.y += frontBrakePower / 200000 + tmpMassShift / 50 - (hub.rearBrakeOn ? 0.0025f : 0);
@@ -171,7 +173,7 @@ void BikeController::onPhysicsStep() {
       if (m.y >= -0.1f) m.y = -0.1f;
       const float zCap = body.mass() / 1100 + 0.2f;
       if (m.z >= zCap) m.z = zCap;
-      marker.setLocalPosition(m);
+      CoM->setLocalPosition(m);
     }
     applyCenterOfMass();
     forgeBlocked = true;
@@ -249,7 +251,7 @@ void BikeController::onPhysicsStep() {
     t.setRotation(engine::Quat::euler(0, t.localEulerAngles().y, 0));
     body.setVelocity({});
     body.setAngularVelocity({});
-    marker.setLocalPosition({0, normalCoM, 0});
+    CoM->setLocalPosition({0, normalCoM, 0});
     front.motorTorque = rear.motorTorque = 0;
     front.brakeTorque = rear.brakeTorque = 0;
     applyCenterOfMass();
