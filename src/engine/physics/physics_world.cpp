@@ -644,7 +644,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
   }
   const btVector3 from = toBt(origin), to = toBt(origin + direction * (reach / len));
   physics_detail::RayQuery query(from, to, ignore, hitTriggers);
-  m.world.rayTest(from, to, query);
+  physics_detail::castRay(m.world, from, to, query);
   if (!query.hasHit()) return false;
   const Handle* h = query.hitHandle();
   hit.point = toVec3(query.m_hitPointWorld);

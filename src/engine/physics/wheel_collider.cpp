@@ -216,7 +216,7 @@ void WheelCollider::senseStepInternal(physics_detail::WheelStep& step) {
   const float reach = d + r + fall;
   const btVector3 from = bc + bu * lift, to = bc - bu * reach;
   physics_detail::RayQuery ray(from, to, step.owner, false);
-  step.world->rayTest(from, to, ray);
+  physics_detail::castRay(*step.world, from, to, ray);
   if (!ray.hasHit()) return;
 
   const float h = ray.m_closestHitFraction * (lift + reach) - lift;

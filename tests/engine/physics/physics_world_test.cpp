@@ -223,3 +223,40 @@ TEST_F(LateWorldTest, AWorldAddedLaterTakesInTheComponentsAlreadyEnabled) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long road slabs and a huge ground box: every ray straight down meets the top face where it is,
+// and a ray across a box's end face at a slant meets that face.
+TEST_F(PhysicsWorldTest, RaysMeetLongThinAndHugeBoxesExactly) {
+  loadSceneJson(sceneWith(R"(
+    {"name": "Road", "position": [0, -0.05, 0], "components": [{"type": "BoxCollider", "size": [10, 0.1, 200]}]},
+    {"name": "Ground", "position": [3000, -0.5, 0], "components": [{"type": "BoxCollider", "size": [1400, 1, 1400]}]},
+    {"name": "Turned", "position": [0, 5, 500], "rotation": [0, 30, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 400]}]})"));
+  engine::Random random(7);
+  RaycastHit hit;
+  int misses = 0;
+  float worst = 0;
+  for (int i = 0; i < 400; ++i) {
+    const bool road = i % 2 == 0;
+    const float x = road ? (random.value() - 0.5f) * 9.8f : 3000 + (random.value() - 0.5f) * 1390;
+    const float z = road ? (random.value() - 0.5f) * 199 : (random.value() - 0.5f) * 1390;
+    if (!world().raycast({x, 1, z}, {0, -1, 0}, 2, hit)) {
+      ++misses;
+      continue;
+    }
+    worst = std::max(worst, std::fabs(hit.point.y));
+    EXPECT_NEAR(hit.normal.y, 1, 1e-4f);
+  }
+  EXPECT_EQ(misses, 0);
+  EXPECT_LT(worst, 1e-3f);
+  // The turned box's top face, 5.5 m up, wherever a ray comes down on it.
+  for (float along : {-180.0f, 0.0f, 150.0f}) {
+    const engine::Vec3 p = engine::Vec3{0, 0, 500} + engine::Quat::euler(0, 30, 0) * engine::Vec3{0, 0, along};
+    ASSERT_TRUE(world().raycast({p.x, 20, p.z}, {0, -1, 0}, 30, hit));
+    EXPECT_NEAR(hit.point.y, 5.5f, 1e-3f);
+    EXPECT_EQ(hit.object, obj("Turned"));
+  }
+}
+
+}  // namespace
