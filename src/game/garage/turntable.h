@@ -1,0 +1,16 @@
+#pragma once
+// Spins its object about its own up axis at a steady rate: the garage's display turntable.
+
+#include "engine/core/engine.h"
+
+namespace game {
+
+class Turntable : public engine::Component {
+ public:
+  float speed = 20;  // degrees per second; negative turns the other way
+
+  static void describe(engine::TypeBuilder<Turntable>& t) { t.field("speed", &Turntable::speed); }
+  void onFrame() override;
+};
+
+}  // namespace game

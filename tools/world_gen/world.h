@@ -1,0 +1,34 @@
+#pragma once
+// The prefabs world_gen writes: the ride's city, the menu's and the garage's stages, the bike on
+// show in both, and the ride's HUD.
+
+#include <cstdint>
+
+#include "scene_json.h"
+
+namespace world_gen {
+
+// Fixed numbers of the city's layout.
+namespace city_layout {
+inline constexpr double kRoadWidth = 10;
+inline constexpr double kSidewalkWidth = 3;
+inline constexpr double kRoadTop = 0.06;
+inline constexpr double kKerbTop = 0.18;
+inline constexpr double kVolumeHeight = 1.5;
+// The canal the jumps cross, along x.
+inline constexpr double kCanalSouth = 162, kCanalNorth = 178;
+}  // namespace city_layout
+
+Json buildCity(uint64_t seed);
+Json buildBikeDisplay();
+Json buildMenuBackdrop();
+Json buildGarageStage();
+Json buildRideHud();
+
+// A ramp `width` wide that rises from `base` (its low end, on the road) over `length` metres to
+// `lipHeight` above it, heading along +z turned by `yawDegrees` about y: one rotated box whose
+// lower part sinks into the ground so that it reads as a wedge. Solid.
+Json wedge(const std::string& name, V3 base, double yawDegrees, double length, double lipHeight, double width,
+           const Look& look);
+
+}  // namespace world_gen

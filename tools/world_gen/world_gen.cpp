@@ -1,0 +1,70 @@
+// Writes the game's world: the prefabs of the ride's city, the menu's and the garage's stages,
+// the display bike and the ride HUD under assets/prefabs, and their textures under
+// assets/textures. The same files come out on every run; they are committed.
+//
+//   world_gen [ASSET_DIR]     (default: the source tree's assets folder)
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "textures.h"
+#include "world.h"
+
+#ifndef WORLD_GEN_DEFAULT_DIR
+#define WORLD_GEN_DEFAULT_DIR "assets"
+#endif
+
+namespace {
+
+// The city's layout draws from this seed; change it for another district.
+constexpr uint64_t kCitySeed = 7301;
+
+bool writeText(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
+    std::printf("usage: world_gen [asset folder]   (default %s)\n", WORLD_GEN_DEFAULT_DIR);
+    return argc > 2 ? 2 : 0;
+  }
+  const std::filesystem::path assets = argc == 2 ? argv[1] : WORLD_GEN_DEFAULT_DIR;
+  std::error_code ec;
+  std::filesystem::create_directories(assets / "prefabs", ec);
+  if (!ec) std::filesystem::create_directories(assets / "textures", ec);
+  if (ec) {
+    std::fprintf(stderr, "world_gen: cannot make the folders under %s: %s\n", assets.string().c_str(),
+                 ec.message().c_str());
+    return 1;
+  }
+
+  std::vector<std::string> textures;
+  std::string error;
+  if (!world_gen::writeTextures(assets / "textures", textures, error)) {
+    std::fprintf(stderr, "world_gen: %s\n", error.c_str());
+    return 1;
+  }
+  for (const auto& t : textures) std::printf("textures/%s\n", t.c_str());
+
+  const std::vector<std::pair<std::string, world_gen::Json>> prefabs = {
+      {"city", world_gen::buildCity(kCitySeed)},         {"bike_display", world_gen::buildBikeDisplay()},
+      {"menu_backdrop", world_gen::buildMenuBackdrop()}, {"garage_stage", world_gen::buildGarageStage()},
+      {"ride_hud", world_gen::buildRideHud()},
+  };
+  for (const auto& [name, object] : prefabs) {
+    const auto file = assets / "prefabs" / (name + ".json");
+    if (!writeText(file, world_gen::formatObject(object))) {
+      std::fprintf(stderr, "world_gen: cannot write %s\n", file.string().c_str());
+      return 1;
+    }
+    std::printf("prefabs/%s.json\n", name.c_str());
+  }
+  return 0;
+}
