@@ -148,8 +148,9 @@ void BikeController::onPhysicsStep() {
       applyCenterOfMass();
       const float p = pitch();
       if (p > 200) {
-        float spring = (360 - p) * 500 + static_cast<float>(normalRearSuspSpring);
-        if (spring >= static_cast<float>(normalRearSuspSpring) + 20000) spring = static_cast<float>(normalRearSuspSpring) + 20000;
+        const float normal = static_cast<float>(normalRearSuspSpring);
+        float spring = (360 - p) * 500 + normal;
+        if (spring >= normal + 20000) spring = normal + 20000;
         rear.suspensionSpring.spring = spring;
       }
     } else {

@@ -33,7 +33,7 @@ void HelicopterCamera::afterFrame() {
         if (!hips) throw engine::MissingReference("no object tagged \"Ragdoll\" with a child at Armature/Hips");
         target = engine::TransformRef(hips);
       }
-      parentRigidbody = target.object()->getComponent<engine::RigidBody>();
+      parentRigidbody = target->object().getComponent<engine::RigidBody>();
     }
     changed = true;
   }
@@ -46,13 +46,14 @@ void HelicopterCamera::afterFrame() {
   wantedRotationAngle = tgt.eulerAngles().y;
   currentRotationAngle = cam.eulerAngles().y;
 
-  // 3. The sideways view offset; its range narrows with speed and is unlimited at rest.
-  const float v = parentRigidbody->velocity().magnitude();
+  // 3. The sideways view offset; its range narrows with speed and is unlimited at rest. The speed
+  // is read where it is needed, so a target without a rigid body fails there and not before.
+  auto speed = [this] { return parentRigidbody->velocity().magnitude(); };
   if (counterRotation) {
     if (in.key("d") || in.key("right")) LateRot += 0.333f;
     else if (in.key("a") || in.key("left")) LateRot -= 0.333f;
     else LateRot += (0 - LateRot) * 0.1f;
-    const float span = 50.0f / (v / 20.0f);
+    const float span = 50.0f / (speed() / 20.0f);
     LateRot = std::clamp(LateRot, 1 - span, 1 + span);
   }
 
@@ -66,7 +67,8 @@ void HelicopterCamera::afterFrame() {
   wantedPosition = {tp.x, currentHeight, tp.z};
   // 7-8. The distance eases with the angle form of the easing, as the camera always did.
   distanceMultiplier = in.key("w") ? initialdistanceMultiplier : 0;
-  usedDistance = engine::smoothDampAngle(usedDistance, distance + v * distanceMultiplier, zVelocity, distanceSnapTime, dt);
+  usedDistance =
+      engine::smoothDampAngle(usedDistance, distance + speed() * distanceMultiplier, zVelocity, distanceSnapTime, dt);
   // 9-10.
   wantedPosition += engine::Quat::euler(0, currentRotationAngle, 0) * engine::Vec3{0, 0, -usedDistance};
   lookAtVector = {0, lookAtHeight, 0};

@@ -17,28 +17,29 @@ void mobileControls::onStart() {
   joystickImgLeft = knobOf(*bgImgJoyLeft);
 }
 
-void mobileControls::moveStick(engine::Image& background, engine::Image& knob, engine::Vec3& vec, engine::Vec2 screen) {
+bool mobileControls::moveStick(engine::Image& background, engine::Image& knob, engine::Vec3& vec, engine::Vec2 screen) {
   auto* ui = engine().system<engine::UiSystem>();
   engine::Vec2 l;
-  if (!ui || !ui->screenPointToLocal(background.object(), screen, l)) return;
+  if (!ui || !ui->screenPointToLocal(background.object(), screen, l)) return false;
   const engine::Rect r = ui->canvasRect(background.object());
   const engine::Vec2 q{l.x / r.width, l.y / r.height};
   vec = {2 * q.x + 1, 0, 2 * q.y - 1};
   if (vec.magnitude() > 1) vec = vec.normalized();
   if (auto* knobRect = knob.object().getComponent<engine::UiRect>())
     knobRect->anchoredPosition = {vec.x * r.width * 0.5f, vec.z * r.height * 0.5f};
+  return true;
 }
 
 void mobileControls::onDrag(const engine::PointerEvent& e) {
   const int halfWidth = engine().device().screenWidth() / 2;
   controlHub& hub = *outsideControls;
-  if (e.position.x > static_cast<float>(halfWidth)) {
-    moveStick(*bgImgJoyRight, *joystickImg, inputVector, e.position);
+  if (e.position.x > static_cast<float>(halfWidth) &&
+      moveStick(*bgImgJoyRight, *joystickImg, inputVector, e.position)) {
     hub.Vertical = inputVector.z;
     hub.Horizontal = inputVector.x;
   }
-  if (e.position.x < static_cast<float>(halfWidth) && e.position.y < 170) {
-    moveStick(*bgImgJoyLeft, *joystickImgLeft, inputVectorLeft, e.position);
+  if (e.position.x < static_cast<float>(halfWidth) && e.position.y < 170 &&
+      moveStick(*bgImgJoyLeft, *joystickImgLeft, inputVectorLeft, e.position)) {
     hub.VerticalMassShift = inputVectorLeft.z;
     hub.HorizontalMassShift = inputVectorLeft.x;
   }

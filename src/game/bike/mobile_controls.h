@@ -30,8 +30,9 @@ class mobileControls : public engine::Component {
   void onPointerUp(const engine::PointerEvent& e) override;
 
  private:
-  // Maps a screen point onto one joystick: its vector and its knob.
-  void moveStick(engine::Image& background, engine::Image& knob, engine::Vec3& vec, engine::Vec2 screen);
+  // Maps a screen point onto one joystick: its vector and its knob. False when the point does
+  // not convert into the background's plane (then nothing changes).
+  bool moveStick(engine::Image& background, engine::Image& knob, engine::Vec3& vec, engine::Vec2 screen);
 };
 
 }  // namespace game

@@ -9,8 +9,9 @@ void MotorbikeController::onStart() { bike_ = object().getComponent<BikeControll
 
 void MotorbikeController::onPhysicsStep() {
   BikeController* bike = bike_.get();
-  if (!bike || !bike->coll_frontWheel) return;
+  if (!bike) return;
   fallen = bike->crashed;
+  if (!bike->coll_frontWheel) return;
   const float steer = bike->coll_frontWheel->steerAngle;
   const float dt = engine().time().fixedStep();
   controlAngle = dt > 0 ? (steer - lastSteer_) * engine::kDeg2Rad / dt : 0;

@@ -30,8 +30,9 @@ void PerfectMouseLook::onPhysicsStep() {
     return;
   }
   movement = true;
-  if (clampInDegrees.x < 360) _mouseAbsolute.x = std::clamp(_mouseAbsolute.x, -clampInDegrees.x * 0.5f, clampInDegrees.x * 0.5f);
-  if (clampInDegrees.y < 360) _mouseAbsolute.y = std::clamp(_mouseAbsolute.y, -clampInDegrees.y * 0.5f, clampInDegrees.y * 0.5f);
+  const engine::Vec2 half = clampInDegrees * 0.5f;
+  if (clampInDegrees.x < 360) _mouseAbsolute.x = std::clamp(_mouseAbsolute.x, -half.x, half.x);
+  if (clampInDegrees.y < 360) _mouseAbsolute.y = std::clamp(_mouseAbsolute.y, -half.y, half.y);
   t.setLocalRotation(engine::Quat::angleAxis(-_mouseAbsolute.y, base * engine::Vec3::right()) * base);
   t.setLocalRotation(t.localRotation() *
                      engine::Quat::angleAxis(_mouseAbsolute.x, t.inverseTransformDirection(engine::Vec3::up())));
