@@ -19,11 +19,14 @@ expect scene Menu
 call MainMenuButton Environment
 wait 2.5
 expect scene Selection
-# Into the ride, a short one, and back to the menu.
+# Into the ride: the autopilot rides the real bike round the block for a while, then back to the menu.
 call MainMenuButton GamePlay
 wait 2.5
 expect scene GamePlay
-wait 10
+set Autopilot.engaged true
+wait 20
+print BikeController.bikeSpeed
+print MotorbikeController.fallen
 call Pause true
 call MainMenuButton MainMenu
 wait 2.5

@@ -6,14 +6,17 @@
 #include "game/ads/consent_controller.h"
 #include "game/ads/drop_down_script.h"
 #include "game/ads/dropdown_stepper.h"
+#include "game/bike/autopilot.h"
 #include "game/bike/bike_controller.h"
 #include "game/bike/car_script.h"
 #include "game/bike/control_hub.h"
 #include "game/bike/helicopter_camera.h"
+#include "game/bike/key_buttons.h"
 #include "game/bike/keyboard_controls.h"
 #include "game/bike/mobile_controls.h"
 #include "game/bike/motorbike_controller.h"
 #include "game/bike/perfect_mouse_look.h"
+#include "game/bike/player_target.h"
 #include "game/flow/data_handler.h"
 #include "game/flow/data_implementer.h"
 #include "game/flow/game_manager.h"
@@ -48,6 +51,10 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<mobileControls>("mobileControls");
   types.add<HelicopterCamera>("HelicopterCamera");
   types.add<PerfectMouseLook>("PerfectMouseLook");
+  types.add<PlayerTarget>("PlayerTarget");
+  types.add<KeyButtons>("KeyButtons");
+  types.add<ControlMode>("ControlMode");
+  types.add<Autopilot>("Autopilot");
   types.add<Ads>("Ads");
   types.add<Call>("Call");
   types.add<LoadJarClass>("LoadJarClass");

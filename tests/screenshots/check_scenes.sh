@@ -23,5 +23,8 @@ run GamePlay 3 ride.png
 echo "pictures: $out/menu.png $out/ride.png"
 status=0
 "$checker" "$out/menu.png" --text 0.04,0.07,0.50,0.20 --text 0.04,0.40,0.38,0.56 || status=1
-"$checker" "$out/ride.png" --sky-top --ground-bottom --text 0.0,0.0,0.35,0.16 || status=1
+# The ride: sky between the buildings above the street, the road on both sides of the bike, and
+# the distance read-out of the heads-up display.
+"$checker" "$out/ride.png" --sky 0.46,0.0,0.52,0.02 --ground 0.20,0.60,0.38,0.74 --ground 0.62,0.56,0.80,0.74 \
+  --text 0.0,0.0,0.35,0.16 || status=1
 exit $status

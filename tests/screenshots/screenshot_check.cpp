@@ -1,9 +1,10 @@
 // Checks that a screenshot shows what a player would see: a picture (not a blank or one-colour
 // frame), sky in its top rows, ground in its bottom rows, and text where the UI draws it.
 //
-//   screenshot_check FILE [--sky-top] [--ground-bottom] [--text X0,Y0,X1,Y1]...
+//   screenshot_check FILE [--sky X0,Y0,X1,Y1] [--ground X0,Y0,X1,Y1] [--text X0,Y0,X1,Y1]...
 //
-// Regions are fractions of the picture, origin at the top left. Exit 0 when every check holds.
+// Regions are fractions of the picture, origin at the top left; the ground is checked against
+// the sky region named before it. Exit 0 when every check holds.
 
 #include <stb_image.h>
 
@@ -57,7 +58,7 @@ bool check(bool ok, const std::string& what) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: screenshot_check FILE [--sky-top] [--ground-bottom] [--text X0,Y0,X1,Y1]...\n");
+    std::fprintf(stderr, "usage: screenshot_check FILE [--sky R] [--ground R] [--text R]... (R = X0,Y0,X1,Y1)\n");
     return 2;
   }
   Image im;
@@ -89,20 +90,34 @@ int main(int argc, char** argv) {
                  "picture is not blank (brightness spread " + std::to_string(static_cast<int>(sd)) + ", " +
                      std::to_string(colours.size()) + " colours)");
   }
-  const Mean top = meanOf(im, 0, 0, im.w, im.h / 10);
-  const Mean bottom = meanOf(im, 0, im.h * 85 / 100, im.w, im.h);
+  Mean sky{90, 140, 220};
+  auto region = [&](const char* text, int& x0, int& y0, int& x1, int& y1) {
+    double f[4] = {0, 0, 0, 0};
+    if (std::sscanf(text, "%lf,%lf,%lf,%lf", &f[0], &f[1], &f[2], &f[3]) != 4) return false;
+    x0 = static_cast<int>(f[0] * im.w);
+    y0 = static_cast<int>(f[1] * im.h);
+    x1 = std::max(x0 + 1, static_cast<int>(f[2] * im.w));
+    y1 = std::max(y0 + 1, static_cast<int>(f[3] * im.h));
+    return true;
+  };
+  auto rgb = [](const Mean& m) {
+    return std::to_string(static_cast<int>(m.r)) + "," + std::to_string(static_cast<int>(m.g)) + "," +
+           std::to_string(static_cast<int>(m.b));
+  };
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--sky-top") {
-      all &= check(top.b > top.r + 10 && top.b > 90,
-                   "sky in the top rows (mean " + std::to_string(static_cast<int>(top.r)) + "," +
-                       std::to_string(static_cast<int>(top.g)) + "," + std::to_string(static_cast<int>(top.b)) + ")");
-    } else if (a == "--ground-bottom") {
-      const double diff = std::fabs(top.r - bottom.r) + std::fabs(top.g - bottom.g) + std::fabs(top.b - bottom.b);
-      all &= check(diff > 60 && !(bottom.b > bottom.r + 25 && bottom.b > bottom.g),
-                   "ground in the bottom rows, unlike the sky (mean " + std::to_string(static_cast<int>(bottom.r)) +
-                       "," + std::to_string(static_cast<int>(bottom.g)) + "," +
-                       std::to_string(static_cast<int>(bottom.b)) + ")");
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if ((a == "--sky" || a == "--ground") && (i + 1 >= argc || !region(argv[i + 1], x0, y0, x1, y1))) return 2;
+    if (a == "--sky") {
+      ++i;
+      sky = meanOf(im, x0, y0, x1, y1);
+      all &= check(sky.b > sky.r + 10 && sky.b > 90, std::string("sky in ") + argv[i] + " (mean " + rgb(sky) + ")");
+    } else if (a == "--ground") {
+      ++i;
+      const Mean g = meanOf(im, x0, y0, x1, y1);
+      const double diff = std::fabs(sky.r - g.r) + std::fabs(sky.g - g.g) + std::fabs(sky.b - g.b);
+      all &= check(diff > 60 && !(g.b > g.r + 25 && g.b > g.g),
+                   std::string("ground in ") + argv[i] + ", unlike the sky (mean " + rgb(g) + ")");
     } else if (a == "--text" && i + 1 < argc) {
       double f[4] = {0, 0, 0, 0};
       if (std::sscanf(argv[++i], "%lf,%lf,%lf,%lf", &f[0], &f[1], &f[2], &f[3]) != 4) return 2;
