@@ -20,11 +20,16 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 
  protected:
   void integrateTransforms(btScalar timeStep) override;
+  // Bullet's predictive contacts come from a sphere swept at each body's centre of mass: under a
+  // bike that sphere runs inside the road and catches on its edges. Sweeping the shape itself
+  // (integrateTransforms) replaces them.
+  void createPredictiveContacts(btScalar) override {}
 
  private:
   // Clamps a fast compound body's step at the first solid thing its swept sphere meets; true when
   // it did (the body has then been moved).
   bool clampCompoundMotion(btRigidBody& body, btScalar timeStep);
+  bool clampConvexMotion(btRigidBody& body, btScalar timeStep);
 
   btAlignedObjectArray<btRigidBody*> unclamped_;
 };

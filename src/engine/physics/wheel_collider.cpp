@@ -222,6 +222,8 @@ void WheelCollider::senseStepInternal(physics_detail::WheelStep& step) {
   const float h = ray.m_closestHitFraction * (lift + reach) - lift;
   btVector3 n = ray.m_hitNormalWorld.normalized();
   if (n.dot(bu) < 0) n = -n;
+  // A wall is no road: a surface tilted more than 60 degrees from the wheel's up holds nothing.
+  if (n.dot(bu) < 0.5f) return;
   const WheelContact contact = contactFor(body, ray.m_collisionObject, ray.m_hitPointWorld + bu * forceAppPointDistance);
   ground_ = ray.m_collisionObject;
   forcePoint_ = toVec3(contact.at);
