@@ -5,9 +5,10 @@
 // (d = suspensionDistance, r = radius). A ray along −u finds the ground at a distance h below C;
 // the wheel is grounded while h ≤ d + r. Its travel is x = d + r − h (0 extended, d compressed).
 // The spring pushes with F = max(0, k·(min(x, d) − t·d) + c·v) along the contact normal n, where k
-// is the spring, c the damper, t the target position and v the speed at which the contact point
-// closes in on the ground along u; the damper never takes out more than the wheel's share of that
-// speed within a step. F is the tyre's load. Forces act at the contact point raised by
+// is the spring, c the damper, t the target position and v the speed at which the suspension
+// compresses: the contact's approach along the ground normal n, over n·u (so that riding fast on
+// a pitched body is no compression); the damper never takes out more than the wheel's share of
+// that speed within a step. Surfaces steeper than 60 degrees from u (walls) hold no wheel. F is the tyre's load. Forces act at the contact point raised by
 // forceAppPointDistance along u.
 //
 // Bump stop. The wheel may close in on the ground within one step only by the distance it has
@@ -27,7 +28,8 @@
 // combined slip ρ; each direction takes its share (its part of ρ) of its curve's value at ρ, times
 // the load (a friction ellipse: a spinning or locked wheel loses side grip, so the tyre can slide).
 // Each impulse is then capped at what would bring its slip to zero within the step (forwards, the
-// body and the wheel's spin share it), which keeps stiff tyres steady at low speed.
+// body and the wheel's spin share it, unless the brake holds the wheel), which keeps stiff tyres
+// steady at low speed.
 //
 // Spin. Inertia I = mass·r²/2. Each step the motor torque adds motor·dt/I, the road's reaction to
 // the forward force takes F_f·r·dt/I, the damping rate slows the wheel (ω /= 1 + dampingRate·dt/I),
@@ -239,7 +241,7 @@ void WheelCollider::senseStepInternal(physics_detail::WheelStep& step) {
   compression_ = d > 0 ? travel_ / d : 1;
   wheelCentre_ = c - up * std::clamp(h - r, 0.0f, d);
 
-  closing_ = -contact.velocity().dot(bu);
+  closing_ = -contact.velocity().dot(n) / std::max(n.dot(bu), 0.5f);
   springForce_ = suspensionSpring.spring * (std::min(travel_, d) - suspensionSpring.targetPosition * d);
   hit_.point = toVec3(ray.m_hitPointWorld);
   hit_.collider = ray.hitCollider();
@@ -307,9 +309,11 @@ void WheelCollider::tyreStepInternal(physics_detail::WheelStep& step) {
         sideForce = -(ns / combined) * sidewaysFriction.evaluate(combined * sidewaysFriction.extremumSlip) * hit_.force;
       }
 
-      // Never more than what stops the slip within this step.
+      // Never more than what stops the slip within this step. A wheel the brake holds takes none of
+      // the impulse into its spin: the body alone must stop sliding.
       float forwardImpulse = forwardForce * dt;
-      const float stopForward = -slipSpeed / (contact.denominator(fwd) + r * r / inertia);
+      const bool held = std::fabs(omega_) <= std::max(brakeTorque, 0.0f) * dt / inertia;
+      const float stopForward = -slipSpeed / (contact.denominator(fwd) + (held ? 0.0f : r * r / inertia));
       if (std::fabs(forwardImpulse) > std::fabs(stopForward)) forwardImpulse = stopForward;
       float sideImpulse = sideForce * dt;
       const float kSide = contact.denominator(side);

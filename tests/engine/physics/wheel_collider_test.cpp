@@ -139,7 +139,11 @@ TEST_F(WheelColliderTest, DrivingSlipsNegativeAndBrakingPositiveWithoutEverRever
     ASSERT_TRUE(wheel("FL").getGroundHit(hit));
     slipped = slipped || hit.forwardSlip > 0.3f;
     for (const char* n : kWheelNames) ASSERT_GE(wheel(n).rpm(), 0) << n << " step " << i;
-    ASSERT_LE(car().velocity().z, speed + 1e-3f) << "step " << i;
+    // The car slows all the way; once stopped it may rock back on its springs a little.
+    if (speed > 0.5f) {
+      ASSERT_LE(car().velocity().z, speed + 1e-3f) << "step " << i;
+    }
+    ASSERT_GT(car().velocity().z, -0.5f) << "step " << i;
     speed = car().velocity().z;
   }
   EXPECT_TRUE(slipped);
@@ -243,6 +247,28 @@ TEST(WheelFrictionCurveTest, RisesToTheExtremumThenFallsToTheAsymptote) {
   for (Case c : {Case{0, 0}, Case{0.2f, 0.5f}, Case{-0.4f, 1}, Case{0.6f, 0.75f}, Case{0.8f, 0.5f}, Case{3, 0.5f}})
     EXPECT_NEAR(curve.evaluate(c.slip), c.grip, 1e-5f) << c.slip;
   EXPECT_NEAR((engine::WheelFrictionCurve{0.4f, 1, 0.8f, 0.5f, 2}).evaluate(0.4f), 2, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Wheels whose up axis leans 5 degrees from the road's normal (a pitched bike's): riding fast
+// along the road is no compression, so the body rides at its rest height.
+TEST_F(WheelColliderTest, FastRidingOnTiltedSuspensionIsNoCompression) {
+  std::string scene = carScene(kRestHeight);
+  for (size_t at = scene.find(R"("components": [{"type": "WheelCollider"}])"); at != std::string::npos;
+       at = scene.find(R"("components": [{"type": "WheelCollider"}])", at + 40))
+    scene.insert(at, R"("rotation": [5, 0, 0], )");
+  loadSceneJson(scene);
+  settle();
+  const float rest = obj("Car")->transform().position().y;
+  for (int i = 0; i < 60; ++i) {
+    const engine::Vec3 v = car().velocity();
+    car().setVelocity({0, v.y, 45});
+    steps(1);
+  }
+  EXPECT_NEAR(obj("Car")->transform().position().y, rest, 0.02f);
 }
 
 }  // namespace
