@@ -11,7 +11,5 @@ void registerEngineComponents(TypeRegistry& types);
 // Adds the platform pieces every run has: on-screen UI events, textures and sound. Headless runs
 // decode no textures and open no sound device.
 void addPlatformSystems(Engine& engine, bool headless);
-// The former name, kept until every caller moves to addPlatformSystems.
-inline void addHeadlessSystems(Engine& engine, bool headless) { addPlatformSystems(engine, headless); }
 
 }  // namespace engine

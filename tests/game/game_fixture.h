@@ -2,6 +2,12 @@
 // The engine fixture with every engine and game component registered and the fake services
 // installed, for tests of the game's components.
 
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
 #include "engine/engine_components.h"
 #include "game/game.h"
 #include "sdk/sdk.h"
@@ -9,6 +15,14 @@
 #include "support/fake_services.h"
 
 namespace testing_support {
+
+// A file of the game's shipped assets, by its path below the asset folder.
+inline std::string readGameAsset(const std::string& relative) {
+  std::ifstream in(std::string(TT_DEFAULT_ASSET_DIR) + "/" + relative);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 class GameFixture : public EngineFixture {
  protected:
@@ -20,6 +34,15 @@ class GameFixture : public EngineFixture {
     services.install(eng());
   }
   FakeServices services;
+
+  // Copies shipped prefabs into the test's asset folder, with the engine sound the bikes name.
+  void useShippedPrefabs(std::initializer_list<std::string> names) {
+    for (const std::string& name : names) writePrefabFile(name, readGameAsset("prefabs/" + name + ".json"));
+    std::filesystem::create_directories(assetDir() / "sounds");
+    std::filesystem::copy_file(std::filesystem::path(TT_DEFAULT_ASSET_DIR) / "sounds" / "engine_idle.wav",
+                               assetDir() / "sounds" / "engine_idle.wav",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 };
 
 }  // namespace testing_support

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string_view>
 
+#include "engine/core/text.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -43,12 +44,6 @@ std::string shownUrl(const std::string& url) {
 
 std::string failure(const std::string& url, const std::string& reason) {
   return "download of " + shownUrl(url) + " failed: " + reason;
-}
-
-std::string_view trimmed(const char* text) {
-  std::string_view s(text);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
 }
 
 // Why the URL cannot be downloaded at all, or an empty text when it can be handed to curl.
@@ -151,7 +146,7 @@ struct Downloader::Transfer {
       error =
           failure(url, "the body is larger than the limit of " + std::to_string(download->limits_.maxBytes) + " bytes");
     } else if (result != CURLE_OK) {
-      error = failure(url, std::string(errorText[0] ? trimmed(errorText) : trimmed(curl_easy_strerror(result))));
+      error = failure(url, trimmed(errorText[0] ? errorText : curl_easy_strerror(result)));
     } else if (status >= 400) {
       error = failure(url, "HTTP " + std::to_string(status));
     } else if (body.empty() && namesDirectory(url)) {

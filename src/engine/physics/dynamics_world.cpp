@@ -49,14 +49,14 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
   unclamped_.resize(0);
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
-    if (body->getCollisionShape()->isCompound() && clampCompoundMotion(*body, timeStep)) continue;
-    if (body->getCollisionShape()->isConvex() && clampConvexMotion(*body, timeStep)) continue;
+    const btCollisionShape* shape = body->getCollisionShape();
+    if ((shape->isCompound() || shape->isConvex()) && clampMotion(*body, timeStep)) continue;
     unclamped_.push_back(body);
   }
   if (unclamped_.size() > 0) integrateTransformsInternal(&unclamped_[0], unclamped_.size(), timeStep);
 }
 
-bool DynamicsWorld::clampCompoundMotion(btRigidBody& body, btScalar timeStep) {
+bool DynamicsWorld::clampMotion(btRigidBody& body, btScalar timeStep) {
   if (!body.isActive() || body.isStaticOrKinematicObject()) return false;
   if (!getDispatchInfo().m_useContinuous || body.getCcdSquareMotionThreshold() <= 0) return false;
   btTransform predicted;
@@ -64,48 +64,26 @@ bool DynamicsWorld::clampCompoundMotion(btRigidBody& body, btScalar timeStep) {
   const btVector3 from = body.getWorldTransform().getOrigin();
   if ((predicted.getOrigin() - from).length2() <= body.getCcdSquareMotionThreshold()) return false;
 
+  // A convex body sweeps its own shape, not a sphere at its centre of mass: a long body, or one
+  // whose centre of mass lies outside its shape (a bike hanging its centre below the road), would
+  // otherwise meet a thin wall only once it is half through, and Bullet's own sphere would catch
+  // on the road under a bike. A compound body sweeps its swept sphere.
   SweepCallback sweep(body, from, predicted.getOrigin(), getDispatchInfo().m_allowedCcdPenetration);
   sweep.m_collisionFilterGroup = body.getBroadphaseProxy()->m_collisionFilterGroup;
   sweep.m_collisionFilterMask = body.getBroadphaseProxy()->m_collisionFilterMask;
+  btTransform to = predicted;
+  to.setBasis(body.getWorldTransform().getBasis());
   btSphereShape sphere(body.getCcdSweptSphereRadius());
-  btTransform to = predicted;
-  to.setBasis(body.getWorldTransform().getBasis());
-  convexSweepTest(&sphere, body.getWorldTransform(), to, sweep);
-  if (!sweep.hasHit() || sweep.m_closestHitFraction >= 1) return false;
-
-  // Stop where the sweep met the obstacle; the contact itself is resolved on the next step.
-  body.setHitFraction(sweep.m_closestHitFraction);
-  body.predictIntegratedTransform(timeStep * sweep.m_closestHitFraction, predicted);
-  body.setHitFraction(0);
-  body.proceedToTransform(predicted);
-  return true;
-}
-
-bool DynamicsWorld::clampConvexMotion(btRigidBody& body, btScalar timeStep) {
-  if (!body.isActive() || body.isStaticOrKinematicObject()) return false;
-  if (!getDispatchInfo().m_useContinuous || body.getCcdSquareMotionThreshold() <= 0) return false;
-  btTransform predicted;
-  body.predictIntegratedTransform(timeStep, predicted);
-  const btVector3 from = body.getWorldTransform().getOrigin();
-  if ((predicted.getOrigin() - from).length2() <= body.getCcdSquareMotionThreshold()) return false;
-  // The body's own shape is swept, not a sphere at its centre of mass: a long body, or one whose
-  // centre of mass lies outside its shape (a bike hanging its centre below the road), would
-  // otherwise meet a thin wall only once it is half through.
-  SweepCallback sweep(body, from, predicted.getOrigin(), getDispatchInfo().m_allowedCcdPenetration);
-  sweep.m_collisionFilterGroup = body.getBroadphaseProxy()->m_collisionFilterGroup;
-  sweep.m_collisionFilterMask = body.getBroadphaseProxy()->m_collisionFilterMask;
-  btTransform to = predicted;
-  to.setBasis(body.getWorldTransform().getBasis());
-  convexSweepTest(static_cast<const btConvexShape*>(body.getCollisionShape()), body.getWorldTransform(), to, sweep);
-  if (!sweep.hasHit() || sweep.m_closestHitFraction >= 1) {
-    // Nothing in the way: the whole step (Bullet's own sweep, a sphere at the centre of mass, would
-    // catch on the road under a bike).
-    body.proceedToTransform(predicted);
-    return true;
+  const btConvexShape* swept = body.getCollisionShape()->isConvex()
+                                   ? static_cast<const btConvexShape*>(body.getCollisionShape())
+                                   : &sphere;
+  convexSweepTest(swept, body.getWorldTransform(), to, sweep);
+  if (sweep.hasHit() && sweep.m_closestHitFraction < 1) {
+    // Stop where the sweep met the obstacle; the contact itself is resolved on the next step.
+    body.setHitFraction(sweep.m_closestHitFraction);
+    body.predictIntegratedTransform(timeStep * sweep.m_closestHitFraction, predicted);
+    body.setHitFraction(0);
   }
-  body.setHitFraction(sweep.m_closestHitFraction);
-  body.predictIntegratedTransform(timeStep * sweep.m_closestHitFraction, predicted);
-  body.setHitFraction(0);
   body.proceedToTransform(predicted);
   return true;
 }

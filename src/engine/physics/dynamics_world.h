@@ -1,7 +1,8 @@
 #pragma once
 // Internal to the physics module: Bullet's discrete dynamics world with two additions.
 //  - Bullet clamps the motion of fast bodies against what they would pass through (continuous
-//    collision detection) only when their shape is convex; compound bodies get the same clamp here.
+//    collision detection) only when their shape is convex, and sweeps a sphere at the centre of
+//    mass; here convex bodies sweep their own shape and compound bodies get the clamp too.
 //  - Broadphase pairs follow the filter groups of bullet_bridge.h, and the parts of one body (its
 //    shape and the triggers riding on it) never pair with each other.
 
@@ -26,10 +27,8 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void createPredictiveContacts(btScalar) override {}
 
  private:
-  // Clamps a fast compound body's step at the first solid thing its swept sphere meets; true when
-  // it did (the body has then been moved).
-  bool clampCompoundMotion(btRigidBody& body, btScalar timeStep);
-  bool clampConvexMotion(btRigidBody& body, btScalar timeStep);
+  // Moves a fast body only as far as its sweep is free; false when it is not fast enough to need it.
+  bool clampMotion(btRigidBody& body, btScalar timeStep);
 
   btAlignedObjectArray<btRigidBody*> unclamped_;
 };

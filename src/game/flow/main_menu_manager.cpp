@@ -1,5 +1,6 @@
 #include "game/flow/main_menu_manager.h"
 
+#include "engine/core/text.h"
 #include "engine/device/device.h"
 #include "game/ads/ad_service.h"
 #include "game/flow/store_links.h"
@@ -54,7 +55,7 @@ engine::Sequence MainMenuManager::MainPlay() {
 }
 
 std::string developerPageUrl(engine::Engine& engine) {
-  return storeUrl(engine, "/store/apps/developer", percentEncode(developerName(engine)));
+  return storeUrl(engine, "/store/apps/developer", engine::percentEncode(developerName(engine)));
 }
 
 }  // namespace game

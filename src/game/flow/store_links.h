@@ -14,7 +14,5 @@ std::string appStoreHost(engine::Engine& engine);
 std::string developerName(engine::Engine& engine);
 // https://HOST PATH ?id= ID, with `id` appended as given.
 std::string storeUrl(engine::Engine& engine, const std::string& path, const std::string& id);
-// Escapes everything but unreserved characters, for a query value.
-std::string percentEncode(const std::string& text);
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/progress_store.h"
+#include "engine/core/text.h"
 #include "game/houseads/house_ad_feed.h"
 #include "game/houseads/load_jar_class.h"
 #include "game/houseads/pkg_inputs.h"
@@ -12,12 +13,7 @@ namespace game {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-  const char* space = " \t\r\n\f\v";
-  const size_t b = s.find_first_not_of(space);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(space) - b + 1);
-}
+using engine::trimmed;
 
 std::string counterKey(int slot) { return "IAS_ADSlot_" + std::to_string(slot - 1); }
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <optional>
+
+#include "engine/core/text.h"
 
 namespace game {
 
@@ -130,18 +131,7 @@ std::string shownUrl(std::string_view url) {
 }
 
 std::string fileUrl(const std::filesystem::path& path) {
-  std::string out = "file://";
-  for (unsigned char c : std::filesystem::absolute(path).lexically_normal().string()) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~' || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
-  }
-  return out;
+  return "file://" + engine::percentEncode(std::filesystem::absolute(path).lexically_normal().string(), "/");
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/core/engine.h"
+#include "engine/core/text.h"
 #include "sdk/android/java_vm.h"
 #include "sdk/android/toast.h"
 
@@ -11,12 +12,7 @@ namespace sdk::android {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-  const char* space = " \t\r\n\f\v";
-  const size_t b = s.find_first_not_of(space);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(space) - b + 1);
-}
+using engine::trimmed;
 
 // The Java side checks its arguments the way a plug-in method's signature would.
 void expectArgs(const JavaArgs& args, const std::vector<size_t>& kinds, const char* signature) {

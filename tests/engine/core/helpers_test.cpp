@@ -9,6 +9,7 @@
 #include "engine/core/format.h"
 #include "engine/core/math.h"
 #include "engine/core/mathf.h"
+#include "engine/core/text.h"
 
 namespace {
 
@@ -107,6 +108,14 @@ TEST(CurveTest, FlatTangentsEaseBetweenKeysAndHoldOutside) {
   EXPECT_FLOAT_EQ(c.evaluate(250), 1);
   // Smoothstep shape: a quarter of the way along moves 15.625 % of the drop.
   EXPECT_NEAR(c.evaluate(25), 20 - 19 * 0.15625f, 1e-4);
+}
+
+TEST(TextTest, TrimsBothEndsAndEncodesAllButUnreservedBytes) {
+  EXPECT_EQ(engine::trimmed(" \t com.example.app \r\n"), "com.example.app");
+  EXPECT_EQ(engine::trimmed(" \n\t "), "");
+  EXPECT_EQ(engine::percentEncode("Tarnwick Games"), "Tarnwick%20Games");
+  EXPECT_EQ(engine::percentEncode("a-b_c.d~e/f?g&h"), "a-b_c.d~e%2Ff%3Fg%26h");
+  EXPECT_EQ(engine::percentEncode("/tmp/x y/\xC3\xA9", "/"), "/tmp/x%20y/%C3%A9");
 }
 
 }  // namespace

@@ -16,13 +16,6 @@
 
 namespace testing_support {
 
-inline std::string readGameAsset(const std::string& relative) {
-  std::ifstream in(std::string(TT_DEFAULT_ASSET_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 inline sdk::ads::AdNetworkSettings adSettings(sdk::ads::ConsentRegion region, double latency = 0.5) {
   sdk::ads::AdNetworkSettings s;
   s.consentRegion = region;

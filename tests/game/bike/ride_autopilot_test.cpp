@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/physics/rigid_body.h"
 #include "game/bike/autopilot.h"
@@ -18,27 +15,11 @@ namespace {
 
 using testing_support::GameFixture;
 
-std::string realAsset(const std::string& relative) {
-  std::ifstream in(std::string(TT_DEFAULT_ASSET_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The bikes' engine sound, which their prefabs name.
-void copyEngineSound(const std::filesystem::path& assets) {
-  std::filesystem::create_directories(assets / "sounds");
-  std::filesystem::copy_file(std::filesystem::path(TT_DEFAULT_ASSET_DIR) / "sounds" / "engine_idle.wav",
-                             assets / "sounds" / "engine_idle.wav", std::filesystem::copy_options::overwrite_existing);
-}
-
 class RideAutopilotTest : public GameFixture {
  protected:
   // The free bike at the south end of a long flat street, heading north (+z).
   void loadRide(const std::string& pilotFields = "") {
-    for (const char* p : {"bike_naked", "bike_wheel"})
-      writePrefabFile(p, realAsset(std::string("prefabs/") + p + ".json"));
-    copyEngineSound(assetDir());
+    useShippedPrefabs({"bike_naked", "bike_wheel"});
     loadSceneJson(R"({"objects": [
       {"name": "Ground", "position": [0, -0.5, 150], "scale": [80, 1, 400], "components": [{"type": "BoxCollider"}]},
       {"name": "Esp"},

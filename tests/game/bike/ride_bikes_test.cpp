@@ -4,9 +4,6 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
@@ -29,27 +26,11 @@ size_t collidersIn(const engine::Object& o) {
   return n;
 }
 
-std::string realAsset(const std::string& relative) {
-  std::ifstream in(std::string(TT_DEFAULT_ASSET_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The bikes' engine sound, which their prefabs name.
-void copyEngineSound(const std::filesystem::path& assets) {
-  std::filesystem::create_directories(assets / "sounds");
-  std::filesystem::copy_file(std::filesystem::path(TT_DEFAULT_ASSET_DIR) / "sounds" / "engine_idle.wav",
-                             assets / "sounds" / "engine_idle.wav", std::filesystem::copy_options::overwrite_existing);
-}
-
 class RideBikesTest : public GameFixture, public testing::WithParamInterface<const char*> {
  protected:
   // The bike on a flat static ground, with the hub it looks for and an object for its ESP marker.
   void loadBike() {
-    writePrefabFile(GetParam(), realAsset(std::string("prefabs/") + GetParam() + ".json"));
-    writePrefabFile("bike_wheel", realAsset("prefabs/bike_wheel.json"));
-    copyEngineSound(assetDir());
+    useShippedPrefabs({GetParam(), "bike_wheel"});
     loadSceneJson(std::string(R"({"objects": [
       {"name": "gameScenario", "components": [{"type": "controlHub"}]},
       {"name": "Ground", "position": [0, -0.5, 0], "scale": [60, 1, 60], "components": [{"type": "BoxCollider"}]},

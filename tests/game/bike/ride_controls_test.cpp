@@ -3,9 +3,6 @@
 
 #include <gmock/gmock.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
@@ -19,27 +16,11 @@ namespace {
 
 using testing_support::GameFixture;
 
-std::string realAsset(const std::string& relative) {
-  std::ifstream in(std::string(TT_DEFAULT_ASSET_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The bikes' engine sound, which their prefabs name.
-void copyEngineSound(const std::filesystem::path& assets) {
-  std::filesystem::create_directories(assets / "sounds");
-  std::filesystem::copy_file(std::filesystem::path(TT_DEFAULT_ASSET_DIR) / "sounds" / "engine_idle.wav",
-                             assets / "sounds" / "engine_idle.wav", std::filesystem::copy_options::overwrite_existing);
-}
-
 // The real on-screen controls in a canvas, over a real bike standing on flat ground.
 class RideControlsTest : public GameFixture {
  protected:
   void loadRide() {
-    for (const char* p : {"ride_controls", "bike_naked", "bike_wheel"})
-      writePrefabFile(p, realAsset(std::string("prefabs/") + p + ".json"));
-    copyEngineSound(assetDir());
+    useShippedPrefabs({"ride_controls", "bike_naked", "bike_wheel"});
     eng().device().setScreen(1280, 720, 96);
     loadSceneJson(R"({"objects": [
       {"name": "Ground", "position": [0, -0.5, 0], "scale": [60, 1, 60], "components": [{"type": "BoxCollider"}]},

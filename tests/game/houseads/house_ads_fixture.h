@@ -78,7 +78,7 @@ class HouseAdsFixture : public testing_support::EngineFixture {
     eng().types().add<game::Ads>("Ads");
     eng().types().add<game::Call>("Call");
     eng().types().add<game::LoadJarClass>("LoadJarClass");
-    engine::addHeadlessSystems(eng(), true);
+    engine::addPlatformSystems(eng(), true);
     for (const std::string name : {"a1a", "a1b", "a2a", "a2b", "a3a", "b1", "b2", "b3", "b4", "b1again"})
       serveImage("/feeds/img/" + name + ".png", imageWidth(name));
   }

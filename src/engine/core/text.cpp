@@ -1,0 +1,30 @@
+#include "engine/core/text.h"
+
+namespace engine {
+
+std::string trimmed(std::string_view text) {
+  constexpr std::string_view space = " \t\r\n\f\v";
+  const size_t b = text.find_first_not_of(space);
+  if (b == std::string_view::npos) return {};
+  return std::string(text.substr(b, text.find_last_not_of(space) - b + 1));
+}
+
+std::string percentEncode(std::string_view text, std::string_view keep) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const unsigned char c : text) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved || keep.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+}  // namespace engine

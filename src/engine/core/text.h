@@ -1,0 +1,15 @@
+#pragma once
+// Small text helpers shared by the loaders and the link builders.
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// The text without the white space at either end.
+std::string trimmed(std::string_view text);
+// Escapes every byte but the unreserved URL characters (letters, digits, "-._~") and those in
+// `keep` as %XX, upper-case hex.
+std::string percentEncode(std::string_view text, std::string_view keep = {});
+
+}  // namespace engine
