@@ -1,5 +1,5 @@
 // Frame time of a scene: headless (where drawing costs nothing: the scene's mesh renderers are
-// measured on and switched off, and the two medians compared), or in a real window with the
+// measured on and switched off in alternating blocks, and the two medians compared), or in a real window with the
 // OpenGL renderer (run it under Xvfb for llvmpipe figures).
 //
 //   frame_bench [--window] [--scene GamePlay] [--frames 600] [--width 1280 --height 720] [--json]
@@ -102,14 +102,25 @@ int main(int argc, char** argv) {
   }
   if (!e->loadSceneNow(scene)) return 1;
   measure(*e, 120, win.get());  // warm up: starts, first uploads, the bike settling
-  const Figures on = summarise(measure(*e, frames, win.get()));
-
-  Figures off;
-  if (!window) {
-    // The same frames with every mesh renderer switched off: what drawing costs headless.
-    for (auto* r : e->findAllComponents<engine::MeshRenderer>()) r->setEnabled(false);
-    measure(*e, 60, nullptr);
-    off = summarise(measure(*e, frames, nullptr));
+  Figures on, off;
+  if (window) {
+    on = summarise(measure(*e, frames, win.get()));
+  } else {
+    // The same ride with every mesh renderer on and switched off, in alternating blocks so that
+    // the machine's drift falls on both alike: the difference is what drawing costs headless.
+    auto renderers = e->findAllComponents<engine::MeshRenderer>();
+    std::vector<double> withMeshes, without;
+    constexpr int kBlock = 50;
+    for (int done = 0; done < frames; done += kBlock) {
+      const std::vector<double> a = measure(*e, kBlock, nullptr);
+      withMeshes.insert(withMeshes.end(), a.begin(), a.end());
+      for (auto* r : renderers) r->setEnabled(false);
+      const std::vector<double> b = measure(*e, kBlock, nullptr);
+      without.insert(without.end(), b.begin(), b.end());
+      for (auto* r : renderers) r->setEnabled(true);
+    }
+    on = summarise(withMeshes);
+    off = summarise(without);
   }
   if (window) e->system<engine::Renderer>()->shutdown();
 
