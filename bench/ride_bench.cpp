@@ -104,9 +104,9 @@ class Ride {
       }
   }
 
-  void applyOverride(const std::string& spec) {
-    const auto eq = spec.find('=');
-    std::string key = spec.substr(0, eq), path;
+  void applyOverride(const std::string& assignment) {
+    const auto eq = assignment.find('=');
+    std::string key = assignment.substr(0, eq), path;
     if (const auto colon = key.rfind(':'); colon != std::string::npos) {
       path = key.substr(0, colon);
       key = key.substr(colon + 1);
@@ -115,8 +115,8 @@ class Ride {
     engine::Object* target = path.empty() ? bike_ : bike_->findChild(path);
     engine::Component* c = target && dot != std::string::npos ? target->findComponent(key.substr(0, dot)) : nullptr;
     const engine::FieldInfo* f = c ? c->type().field(key.substr(dot + 1)) : nullptr;
-    if (eq == std::string::npos || !f) throw std::runtime_error("cannot apply --set " + spec);
-    f->parse(*c, spec.substr(eq + 1));
+    if (eq == std::string::npos || !f) throw std::runtime_error("cannot apply --set " + assignment);
+    f->parse(*c, assignment.substr(eq + 1));
   }
 
   engine::Engine& eng() { return *eng_; }
