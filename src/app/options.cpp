@@ -22,6 +22,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   cli.add_option("--at", ats, "Game time in seconds at which the matching --screenshot is taken");
   cli.add_option("--width", o.width, "Window width in pixels")->check(CLI::Range(320, 7680));
   cli.add_option("--height", o.height, "Window height in pixels")->check(CLI::Range(240, 4320));
+  cli.add_option("--bike", o.bike, "Ride bike 1 to 7 (kept as the chosen bike, as the garage does)")
+      ->check(CLI::Range(1, 7));
   cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 toggles)");
   cli.add_option("--ad-consent", o.adConsent, "The player's region for ad consent")
       ->check(CLI::IsMember({"required", "not-required"}));

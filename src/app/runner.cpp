@@ -106,6 +106,7 @@ bool Runner::setUp() {
                                                                                      .time_since_epoch()
                                                                                      .count())));
   eng.setStore(engine::ProgressStore::open(dataDir / "progress.db", eng.log()));
+  if (options_.bike) eng.store().setInt("CarNo", *options_.bike);
   setUpAds(eng, options_);
 
   std::signal(SIGINT, onSignal);
