@@ -86,7 +86,8 @@ class Device {
   std::function<void()> quit_;
 };
 
-// The desktop's URL opener: runs xdg-open with the URL as its only argument, without a shell.
+// The desktop's URL opener: starts xdg-open with the URL as its only argument, without a shell,
+// and does not wait for it; false when it cannot be started.
 bool openUrlWithDesktop(const std::string& url);
 // The default data directory: $XDG_DATA_HOME/torquetown, else ~/.local/share/torquetown.
 std::filesystem::path defaultDataDir();
