@@ -11,6 +11,7 @@ void keyboardControls::onStart() {
   engine::Object* player = engine().findWithTag("Player");
   bikecontrolScript = player ? player->getComponent<BikeController>() : nullptr;
   Backward = Forward = brake = wheelie = frontBrake = false;
+  resetPressedAtStep_.reset();
 }
 
 void keyboardControls::onFrame() {
@@ -105,7 +106,13 @@ void keyboardControls::onFrame() {
     Backward = false;
     engine().log().info("Backward Up");
   }
-  hub.restartBike = in.buttonPressed("Reset");
+  // A press of "Reset" stays on the hub until a physics step has run to see it: above 50 frames
+  // a second some frames run no step, and a flag held for one frame only would often be lost.
+  // A press while the game is paused is dropped, so it cannot act later.
+  const uint64_t steps = engine().time().physicsStepCount();
+  if (in.buttonPressed("Reset") && engine().time().timeScale() > 0) resetPressedAtStep_ = steps;
+  hub.restartBike = resetPressedAtStep_ && *resetPressedAtStep_ == steps;
+  if (!hub.restartBike) resetPressedAtStep_.reset();
   hub.fullRestartBike = in.key("right shift");
 }
 

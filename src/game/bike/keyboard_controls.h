@@ -2,6 +2,9 @@
 // Turns the named virtual buttons of the on-screen controls (and a few keys) into the input
 // hub's values, with a small state machine for forward, backward, brake and reverse.
 
+#include <cstdint>
+#include <optional>
+
 #include "engine/core/engine.h"
 #include "game/bike/control_hub.h"
 
@@ -25,6 +28,9 @@ class keyboardControls : public engine::Component {
   }
   void onStart() override;
   void onFrame() override;
+
+ private:
+  std::optional<uint64_t> resetPressedAtStep_;  // physics steps run when "Reset" was pressed
 };
 
 }  // namespace game

@@ -198,7 +198,7 @@ TEST_F(KeyboardControlsTest, SteeringFollowsTheHeldButtonsLeftFirst) {
   }
 }
 
-TEST_F(KeyboardControlsTest, StabilityModeTogglesOnEachPressAndRestartLastsOneFrame) {
+TEST_F(KeyboardControlsTest, StabilityModeTogglesOnEachPressAndRestartLastsUntilAPhysicsStepSawIt) {
   press("ESP");
   frames(4);
   EXPECT_TRUE(hub().ESPMode) << "once per press, not per frame held";
@@ -210,15 +210,39 @@ TEST_F(KeyboardControlsTest, StabilityModeTogglesOnEachPressAndRestartLastsOneFr
 
   holdKey("right shift");
   press("Reset");
-  frames(1);
+  frames(1, 0.02f);
   EXPECT_TRUE(hub().restartBike);
   EXPECT_TRUE(hub().fullRestartBike);
-  frames(1);
+  frames(1, 0.02f);
   EXPECT_FALSE(hub().restartBike) << "still held, but pressed only in the frame before";
   EXPECT_TRUE(hub().fullRestartBike);
   holdKey("right shift", false);
-  frames(1);
+  frames(1, 0.02f);
   EXPECT_FALSE(hub().fullRestartBike);
+  release("Reset");
+
+  // Frames far shorter than the physics step: the press waits on the hub for the next step.
+  frames(1, 0.02f);
+  press("Reset");
+  frames(1, 0.004f);
+  const uint64_t pressedAt = eng().time().physicsStepCount();
+  while (eng().time().physicsStepCount() == pressedAt) {
+    EXPECT_TRUE(hub().restartBike) << "lost before a step saw it";
+    frames(1, 0.004f);
+  }
+  frames(1, 0.004f);
+  EXPECT_FALSE(hub().restartBike) << "one press, one restart";
+
+  // Pressed while the game is paused, it is dropped and does not act on resume.
+  release("Reset");
+  frames(1, 0.02f);
+  eng().time().setTimeScale(0);
+  press("Reset");
+  frames(3, 0.02f);
+  EXPECT_FALSE(hub().restartBike);
+  eng().time().setTimeScale(1);
+  frames(2, 0.02f);
+  EXPECT_FALSE(hub().restartBike);
 }
 
 TEST_F(KeyboardControlsTest, OrdinaryRidingStaysBelowFullThrottleOnTheRealBike) {
