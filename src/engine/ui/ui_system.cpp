@@ -119,6 +119,26 @@ UiSystem::Hit UiSystem::raycastDetailed(Vec2 screen) const {
 
 Object* UiSystem::raycast(Vec2 screen) const { return raycastDetailed(screen).object; }
 
+bool UiSystem::coveredByLayerAbove(const Object& o) const {
+  const Object* hit = raycast({static_cast<float>(engine_.device().screenWidth()) * 0.5f,
+                               static_cast<float>(engine_.device().screenHeight()) * 0.5f});
+  if (!hit) return false;
+  // Nested canvases draw with their parents: compare the top-level ones.
+  auto topCanvas = [this](const Object& x) {
+    Canvas* c = canvasOf(x);
+    while (c && c->object().parent())
+      if (Canvas* up = canvasOf(*c->object().parent())) c = up;
+      else break;
+    return c;
+  };
+  const Canvas* mine = topCanvas(o);
+  const Canvas* above = topCanvas(*hit);
+  if (!mine || mine == above) return false;
+  const std::vector<Canvas*> order = canvasesInOrder();
+  const auto at = [&](const Canvas* c) { return std::find(order.begin(), order.end(), c) - order.begin(); };
+  return at(above) > at(mine);
+}
+
 void UiSystem::send(Object* handler, const PointerEvent& e, int which) {
   if (!handler) return;
   std::vector<Component*> comps;

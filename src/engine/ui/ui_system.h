@@ -43,6 +43,9 @@ class UiSystem : public System {
   bool screenPointToLocal(const Object& o, Vec2 screen, Vec2& local) const;
   // The topmost active UI object that takes pointer hits at `screen`.
   Object* raycast(Vec2 screen) const;
+  // Whether a layer drawn above the canvas of `o` (a modal panel, an ad's full-screen dialog)
+  // takes the pointer hits at the middle of the screen, so that `o` cannot be reached there.
+  bool coveredByLayerAbove(const Object& o) const;
 
   std::vector<UiDrawItem> drawList() const;
 

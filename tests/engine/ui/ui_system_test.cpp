@@ -170,6 +170,34 @@ TEST_F(UiSystemTest, OnScreenButtonsHoldTheirVirtualButtonWhilePressed) {
   EXPECT_FALSE(eng().input().buttonHeld("race"));
 }
 
+TEST_F(UiSystemTest, OnlyALayerOfAHigherCanvasOverTheMiddleCoversAnObject) {
+  loadSceneJson(R"({"objects": [
+    {"name": "Menu", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Backdrop", "components": [
+        {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image"}]},
+      {"name": "Dialog", "active": false},
+      {"name": "Inner", "components": [{"type": "Canvas", "sortOrder": 50}], "children": [
+        {"name": "Badge", "components": [
+          {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image"}]}]}]},
+    {"name": "Gate", "components": [{"type": "Canvas", "sortOrder": 10}], "children": [
+      {"name": "Panel", "active": false, "components": [
+        {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image"}]},
+      {"name": "Corner", "components": [
+        {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "sizeDelta": [50, 50]},
+        {"type": "Image"}]}]}]})");
+  frames(1);
+  const engine::Object& dialog = *obj("Menu/Dialog");
+  // The menu's own nested canvas over the middle is part of the menu; a small layer of the gate
+  // off the middle covers nothing.
+  EXPECT_FALSE(ui().coveredByLayerAbove(dialog));
+  obj("Gate/Panel")->setActive(true);
+  frames(1);
+  EXPECT_TRUE(ui().coveredByLayerAbove(dialog));
+  EXPECT_FALSE(ui().coveredByLayerAbove(*obj("Gate/Corner")));
+  obj("Gate")->getComponent<engine::Canvas>()->sortOrder = -1;
+  EXPECT_FALSE(ui().coveredByLayerAbove(dialog)) << "the gate now draws below the menu";
+}
+
 TEST_F(UiSystemTest, BindingsToMissingHandlersFailTheLoad) {
   writeSceneFile("Bad", R"({"objects": [{"name": "H", "components": [{"type": "Clicks"}]},
     {"name": "B", "components": [{"type": "Button", "onClick": [{"target": "H", "component": "Clicks", "method": "Nope"}]}]}]})");
