@@ -1,12 +1,12 @@
 #include "app/script_driver.h"
 
 #include <cmath>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 
 #include "engine/core/engine.h"
 #include "engine/core/progress_store.h"
+#include "engine/core/text.h"
 #include "engine/device/device.h"
 #include "engine/ui/widgets.h"
 
@@ -90,14 +90,12 @@ bool splitScriptLine(const std::string& text, ScriptDriver::Line& line, std::str
 ScriptDriver::ScriptDriver(engine::Engine& engine, std::ostream& out) : engine_(engine), out_(out) {}
 
 bool ScriptDriver::loadFile(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
+  const std::optional<std::string> text = engine::readTextFile(path);
+  if (!text) {
     error = "cannot read script " + path;
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return loadText(ss.str(), path, error);
+  return loadText(*text, path, error);
 }
 
 bool ScriptDriver::loadText(const std::string& text, const std::string& name, std::string& error) {

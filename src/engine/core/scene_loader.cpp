@@ -1,12 +1,11 @@
 #include "engine/core/scene_loader.h"
 
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/core/engine.h"
+#include "engine/core/text.h"
 
 namespace engine {
 
@@ -31,18 +30,10 @@ struct LoadError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-bool readText(const std::filesystem::path& file, std::string& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 json parseJsonFile(const std::filesystem::path& file, const std::string& shownName) {
-  std::string text;
-  if (!readText(file, text)) throw LoadError(shownName + ": cannot read the file");
+  const std::optional<std::string> read = readTextFile(file);
+  if (!read) throw LoadError(shownName + ": cannot read the file");
+  const std::string& text = *read;
   try {
     return json::parse(text, nullptr, true, /*ignore_comments=*/true);
   } catch (const json::parse_error& e) {

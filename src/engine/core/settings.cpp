@@ -1,19 +1,16 @@
 #include "engine/core/settings.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/text.h"
 
 namespace engine {
 
 void Settings::merge(const std::filesystem::path& file, Log& log) {
-  std::ifstream in(file);
-  if (!in) return;
-  std::stringstream ss;
-  ss << in.rdbuf();
+  const std::optional<std::string> text = readTextFile(file);
+  if (!text) return;
   try {
-    auto doc = nlohmann::json::parse(ss.str(), nullptr, true, true);
+    auto doc = nlohmann::json::parse(*text, nullptr, true, true);
     if (!doc.is_object()) throw std::runtime_error("the file must hold a JSON object");
     for (auto it = doc.begin(); it != doc.end(); ++it) values_[it.key()] = it.value();
   } catch (const std::exception& e) {

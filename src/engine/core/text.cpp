@@ -1,5 +1,8 @@
 #include "engine/core/text.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace engine {
 
 std::string trimmed(std::string_view text) {
@@ -25,6 +28,14 @@ std::string percentEncode(std::string_view text, std::string_view keep) {
     }
   }
   return out;
+}
+
+std::optional<std::string> readTextFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 // Small text helpers shared by the loaders and the link builders.
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,5 +13,7 @@ std::string trimmed(std::string_view text);
 // Escapes every byte but the unreserved URL characters (letters, digits, "-._~") and those in
 // `keep` as %XX, upper-case hex.
 std::string percentEncode(std::string_view text, std::string_view keep = {});
+// The whole file's bytes, or nothing when it cannot be opened.
+std::optional<std::string> readTextFile(const std::filesystem::path& file);
 
 }  // namespace engine

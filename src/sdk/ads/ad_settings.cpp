@@ -1,10 +1,10 @@
 #include "sdk/ads/ad_settings.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/text.h"
 
 namespace sdk::ads {
 
@@ -145,16 +145,14 @@ std::optional<AdNetworkSettings> settingsFromJson(const json& j, std::string_vie
 
 std::optional<AdNetworkSettings> loadSettingsFile(const std::filesystem::path& file, std::string* error) {
   const std::string where = file.string();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> text = engine::readTextFile(file);
+  if (!text) {
     fail(error, where + ": cannot open the ad settings file");
     return std::nullopt;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   json j;
   try {
-    j = json::parse(text.str());
+    j = json::parse(*text);
   } catch (const json::parse_error& e) {
     fail(error, where + ": the ad settings file is not valid JSON (" + e.what() + ")");
     return std::nullopt;

@@ -2,10 +2,11 @@
 
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/text.h"
 
 namespace sdk::ads {
 
@@ -75,16 +76,14 @@ ConsentRecord ConsentStore::load(std::string* error) const {
   std::error_code ec;
   if (!fs::exists(file_, ec)) return {};
   const std::string where = "consent file \"" + file_.string() + "\": ";
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> text = engine::readTextFile(file_);
+  if (!text) {
     if (error) *error = where + "cannot be opened; consent starts unknown";
     return {};
   }
-  std::stringstream text;
-  text << in.rdbuf();
   json j;
   try {
-    j = json::parse(text.str());
+    j = json::parse(*text);
   } catch (const json::parse_error& e) {
     if (error) *error = where + "not valid JSON (" + e.what() + "); consent starts unknown";
     return {};
