@@ -1,23 +1,23 @@
 #include "app/runner.h"
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
+
+#include <nlohmann/json.hpp>
 
 #include "app/ad_script_commands.h"
 #include "app/ad_setup.h"
 #include "app/demo.h"
 #include "app/script_driver.h"
+#include "app/stop_signals.h"
 #include "app/windowed.h"
 #include "engine/core/engine.h"
 #include "engine/core/progress_store.h"
+#include "engine/core/text.h"
 #include "engine/device/device.h"
 #include "engine/engine_components.h"
-#include "engine/ui/ui_system.h"
 #include "game/game.h"
 #include "sdk/sdk.h"
 
@@ -25,19 +25,17 @@ namespace app {
 
 namespace {
 
-std::atomic<bool> gInterrupted{false};
-void onSignal(int) { gInterrupted = true; }
-
 constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
 
 std::vector<std::string> readBuildList(const std::filesystem::path& assetDir, std::string& error) {
-  std::ifstream in(assetDir / "scenes" / "build.json");
-  if (!in) {
-    error = "cannot read " + (assetDir / "scenes" / "build.json").string();
+  const std::filesystem::path file = assetDir / "scenes" / "build.json";
+  const std::optional<std::string> text = engine::readFile(file);
+  if (!text) {
+    error = "cannot read " + file.string();
     return {};
   }
   try {
-    auto doc = nlohmann::json::parse(in);
+    auto doc = nlohmann::json::parse(*text);
     std::vector<std::string> out;
     for (const auto& s : doc.at("scenes")) out.push_back(s.get<std::string>());
     if (out.empty()) error = "the build list names no scene";
@@ -109,9 +107,6 @@ bool Runner::setUp() {
   if (options_.bike) eng.store().setInt("CarNo", *options_.bike);
   setUpAds(eng, options_);
 
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-
   const std::string first =
       options_.scene.empty() ? (eng.config().buildList.empty() ? std::string() : eng.config().buildList.front())
                              : options_.scene;
@@ -124,7 +119,27 @@ bool Runner::setUp() {
 
 int Runner::run() {
   if (!options_.headless) return runWindowed();
+  StopSignals signals;
   return options_.script.empty() ? runDemo() : runScript();
+}
+
+int Runner::drive(ScriptDriver& driver, const char* failure, bool endOnQuit) {
+  for (;;) {
+    const auto status = driver.next();
+    if (status == ScriptDriver::Status::Failed) {
+      err_ << failure << driver.failure() << "\n";
+      return 1;
+    }
+    if (status == ScriptDriver::Status::Finished) return 0;
+    for (int i = 0; i < driver.framesWanted(); ++i) {
+      engine_->frame(kHeadlessFrameTime);
+      driver.afterFrame();
+      if (stopSignalled() || (endOnQuit && engine_->quitRequested())) {
+        if (endOnQuit) out_ << "the game quit at " << engine::formatFixed(engine_->time().gameTime(), 2) << " s\n";
+        return 0;
+      }
+    }
+  }
 }
 
 int Runner::runScript() {
@@ -136,22 +151,7 @@ int Runner::runScript() {
     err_ << "error: " << error << "\n";
     return 2;
   }
-  for (;;) {
-    const auto status = driver.next();
-    if (status == ScriptDriver::Status::Failed) {
-      err_ << "script failed: " << driver.failure() << "\n";
-      return 1;
-    }
-    if (status == ScriptDriver::Status::Finished) return 0;
-    for (int i = 0; i < driver.framesWanted(); ++i) {
-      engine_->frame(kHeadlessFrameTime);
-      driver.afterFrame();
-      if (engine_->quitRequested() || gInterrupted) {
-        out_ << "the game quit at " << engine::formatFixed(engine_->time().gameTime(), 2) << " s\n";
-        return 0;
-      }
-    }
-  }
+  return drive(driver, "script failed: ", true);
 }
 
 int Runner::runDemo() {
@@ -168,19 +168,7 @@ int Runner::runDemo() {
     err_ << "error: " << error << "\n";
     return 2;
   }
-  for (;;) {
-    const auto status = driver.next();
-    if (status == ScriptDriver::Status::Failed) {
-      err_ << "the demo stopped: " << driver.failure() << "\n";
-      return 1;
-    }
-    if (status == ScriptDriver::Status::Finished) break;
-    for (int i = 0; i < driver.framesWanted() && !gInterrupted; ++i) {
-      engine_->frame(kHeadlessFrameTime);
-      driver.afterFrame();
-    }
-    if (gInterrupted) break;
-  }
+  if (const int code = drive(driver, "the demo stopped: ", false); code != 0) return code;
   out_ << "The demo is over.\n";
   return 0;
 }

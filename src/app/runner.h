@@ -15,6 +15,8 @@ class Engine;
 
 namespace app {
 
+class ScriptDriver;
+
 class Runner {
  public:
   Runner(Options options, std::ostream& out, std::ostream& err);
@@ -29,10 +31,13 @@ class Runner {
   const Options& options() const { return options_; }
 
  private:
-  int runHeadless();
   int runScript();
   int runDemo();
   int runWindowed();
+  // Runs the driver's commands on fixed frames until they end (0), a check fails (1, with
+  // `failure` and the reason on err) or a stop signal arrives; with `endOnQuit` also when the
+  // game quits.
+  int drive(ScriptDriver& driver, const char* failure, bool endOnQuit);
 
   Options options_;
   std::ostream& out_;

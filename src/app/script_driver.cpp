@@ -46,7 +46,6 @@ std::string storeText(const engine::ProgressStore::Entry& e) {
 
 bool splitScriptLine(const std::string& text, ScriptDriver::Line& line, std::string& error) {
   line.words.clear();
-  line.quoted.clear();
   size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
@@ -76,13 +75,11 @@ bool splitScriptLine(const std::string& text, ScriptDriver::Line& line, std::str
         return false;
       }
       line.words.push_back(word);
-      line.quoted.push_back(true);
       continue;
     }
     std::string word;
     while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r') word += text[i++];
     line.words.push_back(word);
-    line.quoted.push_back(false);
   }
   return true;
 }
@@ -90,7 +87,7 @@ bool splitScriptLine(const std::string& text, ScriptDriver::Line& line, std::str
 ScriptDriver::ScriptDriver(engine::Engine& engine, std::ostream& out) : engine_(engine), out_(out) {}
 
 bool ScriptDriver::loadFile(const std::string& path, std::string& error) {
-  const std::optional<std::string> text = engine::readTextFile(path);
+  const std::optional<std::string> text = engine::readFile(path);
   if (!text) {
     error = "cannot read script " + path;
     return false;

@@ -21,7 +21,6 @@ class ScriptDriver {
   struct Line {
     int number = 0;
     std::vector<std::string> words;  // quoted words keep their text without the quotes
-    std::vector<bool> quoted;
     std::string raw;
   };
   enum class Status { NeedFrames, Finished, Failed };
@@ -44,11 +43,10 @@ class ScriptDriver {
   const std::string& failure() const { return failure_; }
   const std::string& name() const { return name_; }
 
-  // Helpers shared with extensions.
-  engine::Component* componentFor(const std::string& target, const engine::FieldInfo** field, std::string& error) const;
-  engine::Object* objectAt(const std::string& path) const;
 
  private:
+  engine::Component* componentFor(const std::string& target, const engine::FieldInfo** field, std::string& error) const;
+  engine::Object* objectAt(const std::string& path) const;
   bool run(const Line& line, std::string& error);
   bool expect(const Line& line, std::string& error);
   bool print(const Line& line, std::string& error);

@@ -3,13 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <ostream>
 #include <vector>
 
 #include "app/ad_script_commands.h"
 #include "app/script_driver.h"
+#include "app/stop_signals.h"
 #include "engine/core/engine.h"
 #include "engine/core/format.h"
 #include "engine/input/sdl_input.h"
@@ -27,29 +27,6 @@ constexpr float kScriptFrameTime = 1.0f / 60.0f;
 // and do not wait (off-screen buffers), so even then a frame takes a little while.
 constexpr double kPacedFrameSeconds = 1.0 / 60.0;
 constexpr double kShortestFrameSeconds = 1.0 / 240.0;
-
-volatile std::sig_atomic_t gStopSignal = 0;
-extern "C" void onStopSignal(int) { gStopSignal = 1; }
-
-// Catches Ctrl+C and termination for the window's lifetime, then puts back what was there.
-class StopSignals {
- public:
-  StopSignals() {
-    gStopSignal = 0;
-    previousInt_ = std::signal(SIGINT, onStopSignal);
-    previousTerm_ = std::signal(SIGTERM, onStopSignal);
-  }
-  ~StopSignals() {
-    std::signal(SIGINT, previousInt_ == SIG_ERR ? SIG_DFL : previousInt_);
-    std::signal(SIGTERM, previousTerm_ == SIG_ERR ? SIG_DFL : previousTerm_);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
- private:
-  void (*previousInt_)(int) = SIG_DFL;
-  void (*previousTerm_)(int) = SIG_DFL;
-};
 
 class Clock {
  public:
@@ -148,7 +125,7 @@ int runWindowedLoop(engine::Engine& engine, const Options& options, std::ostream
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncScreen();
       s.input->handle(e);
     }
-    if (closed || gStopSignal) return 0;
+    if (closed || stopSignalled()) return 0;
 
     if (driver && !scriptDone && scriptFrames == 0) {
       const auto status = driver->next();

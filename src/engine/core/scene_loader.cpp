@@ -31,7 +31,7 @@ struct LoadError : std::runtime_error {
 };
 
 json parseJsonFile(const std::filesystem::path& file, const std::string& shownName) {
-  const std::optional<std::string> read = readTextFile(file);
+  const std::optional<std::string> read = readFile(file);
   if (!read) throw LoadError(shownName + ": cannot read the file");
   const std::string& text = *read;
   try {

@@ -7,7 +7,7 @@
 namespace engine {
 
 void Settings::merge(const std::filesystem::path& file, Log& log) {
-  const std::optional<std::string> text = readTextFile(file);
+  const std::optional<std::string> text = readFile(file);
   if (!text) return;
   try {
     auto doc = nlohmann::json::parse(*text, nullptr, true, true);

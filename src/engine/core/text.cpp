@@ -30,7 +30,7 @@ std::string percentEncode(std::string_view text, std::string_view keep) {
   return out;
 }
 
-std::optional<std::string> readTextFile(const std::filesystem::path& file) {
+std::optional<std::string> readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream text;

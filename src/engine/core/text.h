@@ -14,6 +14,6 @@ std::string trimmed(std::string_view text);
 // `keep` as %XX, upper-case hex.
 std::string percentEncode(std::string_view text, std::string_view keep = {});
 // The whole file's bytes, or nothing when it cannot be opened.
-std::optional<std::string> readTextFile(const std::filesystem::path& file);
+std::optional<std::string> readFile(const std::filesystem::path& file);
 
 }  // namespace engine

@@ -8,7 +8,6 @@
 namespace engine::physics_detail {
 
 namespace {
-constexpr float kMinMass = 1e-4f;
 constexpr float kMinInertia = 1e-7f;
 }  // namespace
 

@@ -36,6 +36,10 @@ enum FilterGroup : int {
   kGroupBodyTrigger = 1 << 3,    // a trigger that follows a rigid body
   kGroupStaticTrigger = 1 << 4,  // a trigger with no rigid body above it
 };
+
+// The least mass a body is simulated with, so that a zero or negative mass stays usable.
+constexpr float kMinMass = 1e-4f;
+
 constexpr int kMaskDynamic = kGroupDynamic | kGroupStatic | kGroupKinematic | kGroupBodyTrigger | kGroupStaticTrigger;
 constexpr int kMaskStatic = kGroupDynamic | kGroupBodyTrigger;
 constexpr int kMaskKinematic = kGroupDynamic | kGroupBodyTrigger | kGroupStaticTrigger;

@@ -31,7 +31,6 @@ class ContactTracker {
   void dispatch(Engine& engine);
   // Drops every pair with this Bullet object, which is about to go.
   void forget(const Handle* handle);
-  size_t pairCount() const { return pairs_.size(); }
 
  private:
   enum class Kind { Enter, Stay, Exit, Collision };

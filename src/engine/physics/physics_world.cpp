@@ -325,10 +325,7 @@ struct PhysicsWorld::Impl {
       if (!rec->inWorld || rec->owner->isKinematic()) continue;
       btRigidBody& b = *rec->body;
       rec->awake = b.isActive();
-      if (!rec->awake) {
-        rec->stepLinear = rec->stepAngular = btVector3(0, 0, 0);
-        continue;
-      }
+      if (!rec->awake) continue;
       const RigidBody& rb = *rec->owner;
       if (rb.drag() > 0) b.setLinearVelocity(b.getLinearVelocity() / (1 + rb.drag() * dt));
       if (rb.angularDrag() > 0) b.setAngularVelocity(b.getAngularVelocity() / (1 + rb.angularDrag() * dt));
@@ -591,8 +588,9 @@ void PhysicsWorld::afterPhysicsSteps() {
       rec->showing = false;
       continue;
     }
-    const Vec3 p = rec->previousPosition + (rec->currentPosition - rec->previousPosition) * alpha;
-    const Quat q = slerp(rec->previousRotation, rec->currentRotation, alpha);
+    Vec3 p;
+    Quat q;
+    rec->owner->interpolatedPose(alpha, p, q);
     t.setPositionAndRotation(p, q);
     rec->showing = true;
     rec->shownVersion = t.version();
@@ -674,13 +672,6 @@ int PhysicsWorld::staticColliderCount() {
   flush();
   int n = 0;
   for (auto& cr : impl_->colliderRecords) n += cr->handle.isTrigger() ? 0 : 1;
-  return n;
-}
-
-int PhysicsWorld::triggerCount() {
-  flush();
-  int n = 0;
-  for (auto& cr : impl_->colliderRecords) n += cr->handle.isTrigger() ? 1 : 0;
   return n;
 }
 

@@ -62,7 +62,6 @@ class PhysicsWorld : public System {
   // Counts of what is simulated (after placing anything pending), for tests and statistics.
   int bodyCount();
   int staticColliderCount();
-  int triggerCount();
 
   // Physics internals: components join and leave through these.
   void addBody(RigidBody& body);

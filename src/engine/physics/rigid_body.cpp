@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/mathf.h"
 #include "engine/core/object.h"
 #include "engine/physics/body_control.h"
 #include "engine/physics/bullet_bridge.h"
@@ -12,9 +13,9 @@ namespace engine {
 
 using physics_detail::toBt;
 using physics_detail::toVec3;
+using physics_detail::kMinMass;
 
 namespace {
-constexpr float kMinMass = 1e-4f;
 
 Vec3 unscale(Vec3 v, Vec3 s) {
   auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : a; };
@@ -283,7 +284,7 @@ void RigidBody::interpolatedPose(float alpha, Vec3& position, Quat& rotation) co
     rotation = t.rotation();
     return;
   }
-  const float a = std::clamp(alpha, 0.0f, 1.0f);
+  const float a = clamp01(alpha);
   position = rec->previousPosition + (rec->currentPosition - rec->previousPosition) * a;
   rotation = slerp(rec->previousRotation, rec->currentRotation, a);
 }

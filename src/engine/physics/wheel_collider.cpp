@@ -190,11 +190,16 @@ void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
   rotation = (q * Quat::angleAxis(steerAngle, Vec3::up()) * Quat::angleAxis(spinAngle_, Vec3::right())).normalized();
 }
 
+float WheelCollider::spinInertia() const {
+  const float r = std::max(radius, 0.01f);
+  return std::max(mass, 0.01f) * r * r * 0.5f;  // a solid disc
+}
+
 void WheelCollider::senseStepInternal(physics_detail::WheelStep& step) {
   const float dt = step.dt;
   const float r = std::max(radius, 0.01f);
   const float d = std::max(suspensionDistance, 0.0f);
-  const float inertia = std::max(mass, 0.01f) * r * r * 0.5f;
+  const float inertia = spinInertia();
 
   const Transform& t = transform();
   const Quat q = t.rotation();
@@ -281,7 +286,9 @@ bool WheelCollider::bumpStopStepInternal(physics_detail::WheelStep& step) {
 void WheelCollider::tyreStepInternal(physics_detail::WheelStep& step) {
   const float dt = step.dt;
   const float r = std::max(radius, 0.01f);
-  const float inertia = std::max(mass, 0.01f) * r * r * 0.5f;
+  const float inertia = spinInertia();
+  // The spin the brake can take away in this step.
+  const float brake = std::max(brakeTorque, 0.0f) * dt / inertia;
 
   if (grounded_ && step.body) {
     const WheelContact contact = contactFor(*step.body, ground_, toBt(forcePoint_));
@@ -312,7 +319,7 @@ void WheelCollider::tyreStepInternal(physics_detail::WheelStep& step) {
       // Never more than what stops the slip within this step. A wheel the brake holds takes none of
       // the impulse into its spin: the body alone must stop sliding.
       float forwardImpulse = forwardForce * dt;
-      const bool held = std::fabs(omega_) <= std::max(brakeTorque, 0.0f) * dt / inertia;
+      const bool held = std::fabs(omega_) <= brake;
       const float stopForward = -slipSpeed / (contact.denominator(fwd) + (held ? 0.0f : r * r / inertia));
       if (std::fabs(forwardImpulse) > std::fabs(stopForward)) forwardImpulse = stopForward;
       float sideImpulse = sideForce * dt;
@@ -330,7 +337,6 @@ void WheelCollider::tyreStepInternal(physics_detail::WheelStep& step) {
   }
 
   if (dampingRate > 0) omega_ /= 1 + dampingRate * dt / inertia;
-  const float brake = std::max(brakeTorque, 0.0f) * dt / inertia;
   if (std::fabs(omega_) <= brake)
     omega_ = 0;
   else

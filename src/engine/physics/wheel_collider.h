@@ -112,6 +112,8 @@ class WheelCollider : public Component {
   void resetStateInternal();
 
  private:
+  float spinInertia() const;
+
   Binding binding_;
   float omega_ = 0;      // spin, rad/s
   float spinAngle_ = 0;  // degrees, for the drawn pose

@@ -28,21 +28,15 @@ unsigned GpuTextures::handle(const Texture* t, bool mipmaps) {
   if (t->pixels().size() < need) return 0;
   // The texture's GPU fields belong to the renderer; textures are never made const objects.
   auto& tex = const_cast<Texture&>(*t);
-  auto it = byHandle_.find(tex.gpuHandle);
-  const bool known = tex.gpuHandle != 0 && it != byHandle_.end() && it->second.owner == t;
-  if (known && tex.gpuVersion == t->version() && (!mipmaps || it->second.mipmapped)) return tex.gpuHandle;
+  auto [it, added] = entries_.try_emplace(t);
+  Entry& e = it->second;
+  const bool known = !added && tex.gpuHandle != 0 && e.handle == tex.gpuHandle;
+  if (known && tex.gpuVersion == t->version() && (!mipmaps || e.mipmapped)) return tex.gpuHandle;
 
-  const bool wasMipmapped = known && it->second.mipmapped;
-  GLuint h = known ? tex.gpuHandle : 0;
-  if (!h) {
-    // A texture at the address of one that is gone takes over its GL texture.
-    if (auto old = byOwner_.find(t); old != byOwner_.end()) h = old->second;
-    else gl::GenTextures(1, &h);
-  }
-  Entry& e = byHandle_[h];
+  const bool wasMipmapped = known && e.mipmapped;
+  if (added) gl::GenTextures(1, &e.handle);
+  const GLuint h = e.handle;
   const bool reupload = !known || tex.gpuVersion != t->version();
-  e.owner = t;
-  byOwner_[t] = h;
   gl::BindTexture(GL_TEXTURE_2D, h);
   if (reupload) {
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -65,14 +59,9 @@ unsigned GpuTextures::handle(const Texture* t, bool mipmaps) {
 }
 
 void GpuTextures::release() {
-  if (!byHandle_.empty() && gl::DeleteTextures) {
-    for (auto& [h, e] : byHandle_) {
-      gl::DeleteTextures(1, &h);
-      (void)e;
-    }
-  }
-  byHandle_.clear();
-  byOwner_.clear();
+  if (gl::DeleteTextures)
+    for (auto& [owner, e] : entries_) gl::DeleteTextures(1, &e.handle);
+  entries_.clear();
 }
 
 // ---- meshes ------------------------------------------------------------------------------------

@@ -24,15 +24,16 @@ class GpuTextures {
   // as surfaces seen at a slant need.
   unsigned handle(const Texture* t, bool mipmaps);
   void release();
-  size_t count() const { return byHandle_.size(); }
+  size_t count() const { return entries_.size(); }
 
  private:
   struct Entry {
-    const Texture* owner = nullptr;
+    unsigned handle = 0;
     bool mipmapped = false;
   };
-  std::unordered_map<unsigned, Entry> byHandle_;
-  std::unordered_map<const Texture*, unsigned> byOwner_;
+  // By the texture's address; a texture made later at the address of one that is gone takes
+  // over its GL texture.
+  std::unordered_map<const Texture*, Entry> entries_;
 };
 
 struct GpuMesh {

@@ -2,9 +2,9 @@
 
 #include <stb_image.h>
 
-#include <fstream>
-#include <iterator>
 #include <limits>
+
+#include "engine/core/text.h"
 
 namespace engine {
 
@@ -49,26 +49,14 @@ std::shared_ptr<Texture> Texture::decode(const uint8_t* data, size_t size, int m
 }
 
 std::shared_ptr<Texture> Texture::load(const std::string& path, int maxDimension, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> bytes = readFile(path);
+  if (!bytes) {
     error = "cannot read " + path;
     return nullptr;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto t = decode(bytes, maxDimension, error);
+  auto t = decode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), maxDimension, error);
   if (t) t->setName(path);
   return t;
-}
-
-std::shared_ptr<Texture> Texture::solid(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  for (size_t i = 0; i < px.size(); i += 4) {
-    px[i] = r;
-    px[i + 1] = g;
-    px[i + 2] = b;
-    px[i + 3] = a;
-  }
-  return std::make_shared<Texture>(width, height, std::move(px));
 }
 
 }  // namespace engine

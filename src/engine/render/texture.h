@@ -37,8 +37,6 @@ class Texture {
     return decode(bytes.data(), bytes.size(), maxDimension, error);
   }
   static std::shared_ptr<Texture> load(const std::string& path, int maxDimension, std::string& error);
-  // A width x height texture of one colour.
-  static std::shared_ptr<Texture> solid(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
 
  private:
   int width_ = 0;

@@ -9,11 +9,6 @@ Component* EventBinding::targetComponent() const {
   return o ? o->findComponent(component) : nullptr;
 }
 
-const MethodInfo* EventBinding::targetMethod() const {
-  Component* c = targetComponent();
-  return c ? c->type().method(method) : nullptr;
-}
-
 void EventBinding::invoke(int dynamicValue) const {
   Component* c = targetComponent();
   const MethodInfo* m = c ? c->type().method(method) : nullptr;

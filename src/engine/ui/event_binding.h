@@ -24,7 +24,6 @@ struct EventBinding {
 
   // The bound component and method, or null when the target is gone.
   Component* targetComponent() const;
-  const MethodInfo* targetMethod() const;
   // Calls the handler; `dynamicValue` is passed to a whole-number method without a written argument.
   void invoke(int dynamicValue = 0) const;
 };

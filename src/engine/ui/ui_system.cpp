@@ -85,8 +85,9 @@ UiSystem::Hit UiSystem::raycastDetailed(Vec2 screen) const {
   if (overlayUp_) return best;
   const float s = scale();
   const Vec2 p{screen.x / s, screen.y / s};
+  const std::vector<Canvas*> canvases = canvasesInOrder();
   // Open option lists sit above everything.
-  for (Canvas* c : canvasesInOrder()) {
+  for (Canvas* c : canvases) {
     std::function<void(const Object&)> walkLists = [&](const Object& o) {
       if (!o.activeInHierarchy()) return;
       if (auto* d = o.getComponent<Dropdown>(); d && d->expanded) {
@@ -101,7 +102,7 @@ UiSystem::Hit UiSystem::raycastDetailed(Vec2 screen) const {
     walkLists(c->object());
   }
   if (best.object) return best;
-  for (Canvas* c : canvasesInOrder()) {
+  for (Canvas* c : canvases) {
     // Later in draw order is on top: keep the last hit.
     std::function<void(const Object&)> walk = [&](const Object& o) {
       if (!o.activeInHierarchy()) return;
@@ -208,17 +209,15 @@ void UiSystem::frameBegin() {
   Input& in = engine_.input();
   const Vec2 mouse = in.pointerPosition();
   // Hover tints follow the mouse.
-  Object* over = raycast(mouse);
+  const Hit over = raycastDetailed(mouse);
   for (auto* b : engine_.findAllComponents<Button>()) {
     bool h = false;
-    for (Object* o = over; o; o = o->parent()) h = h || o == &b->object();
+    for (Object* o = over.object; o; o = o->parent()) h = h || o == &b->object();
     b->hovered = h;
   }
   // The wheel scrolls an open option list under the pointer, a row per notch.
-  if (const float wheel = in.axis("Mouse ScrollWheel"); wheel != 0) {
-    if (Hit h = raycastDetailed(mouse); h.dropdownOption)
-      h.dropdownOption->scrollRows(-static_cast<int>(std::lround(wheel / 0.1f)));
-  }
+  if (const float wheel = in.axis("Mouse ScrollWheel"); wheel != 0 && over.dropdownOption)
+    over.dropdownOption->scrollRows(-static_cast<int>(std::lround(wheel / 0.1f)));
   pointer(-1, in.pointerDown(0), in.pointerHeld(0), in.pointerUp(0), mouse);
   for (const Touch& t : in.touches())
     pointer(t.id, t.phase == Touch::Phase::Began, t.phase != Touch::Phase::Ended, t.phase == Touch::Phase::Ended,

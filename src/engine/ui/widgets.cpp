@@ -24,11 +24,6 @@ Rect UiRect::rectIn(const Rect& parent) const {
   return {pivotPos.x - size.x * pivot.x, pivotPos.y - size.y * pivot.y, size.x, size.y};
 }
 
-Rect UiRect::localRect(const Rect& parent) const {
-  Rect r = rectIn(parent);
-  return {-r.width * pivot.x, -r.height * pivot.y, r.width, r.height};
-}
-
 float Image::fillAmount() const { return clamp01(fillAmount_); }
 void Image::setFillAmount(float f) { fillAmount_ = clamp01(f); }
 
@@ -54,11 +49,6 @@ void Dropdown::setValue(int v) {
 
 void Dropdown::addOptions(const std::vector<std::string>& more) {
   options.insert(options.end(), more.begin(), more.end());
-  refreshCaption();
-}
-
-void Dropdown::clearOptions() {
-  options.clear();
   refreshCaption();
 }
 

@@ -43,8 +43,6 @@ class UiRect : public Component {
   }
   // The rectangle inside a parent rectangle (canvas units, origin bottom left).
   Rect rectIn(const Rect& parent) const;
-  // This element's rectangle in its own local space (origin at the pivot), canvas units.
-  Rect localRect(const Rect& parent) const;
 };
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
@@ -147,7 +145,6 @@ class Dropdown : public Component {
   // Sets the value (held within the options) and, when it changed, fires the event.
   void setValue(int v);
   void addOptions(const std::vector<std::string>& more);
-  void clearOptions();
   Text* captionText() const;
   void refreshCaption();
   void onStart() override { refreshCaption(); }

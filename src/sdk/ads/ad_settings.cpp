@@ -145,7 +145,7 @@ std::optional<AdNetworkSettings> settingsFromJson(const json& j, std::string_vie
 
 std::optional<AdNetworkSettings> loadSettingsFile(const std::filesystem::path& file, std::string* error) {
   const std::string where = file.string();
-  const std::optional<std::string> text = engine::readTextFile(file);
+  const std::optional<std::string> text = engine::readFile(file);
   if (!text) {
     fail(error, where + ": cannot open the ad settings file");
     return std::nullopt;

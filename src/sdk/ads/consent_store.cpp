@@ -76,7 +76,7 @@ ConsentRecord ConsentStore::load(std::string* error) const {
   std::error_code ec;
   if (!fs::exists(file_, ec)) return {};
   const std::string where = "consent file \"" + file_.string() + "\": ";
-  const std::optional<std::string> text = engine::readTextFile(file_);
+  const std::optional<std::string> text = engine::readFile(file_);
   if (!text) {
     if (error) *error = where + "cannot be opened; consent starts unknown";
     return {};
