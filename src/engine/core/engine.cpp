@@ -371,11 +371,7 @@ void Engine::destroyImmediate(Object* o) {
   if (Object* p = o->parent()) p->removeChildInternal(o);
   // Keep the memory until the frame ends: the caller may be one of the destroyed components.
   std::vector<Object*> all;
-  std::function<void(Object&)> collect = [&](Object& x) {
-    all.push_back(&x);
-    for (Object* k : x.children()) collect(*k);
-  };
-  collect(*o);
+  forEachInTree(*o, [&](Object& x) { all.push_back(&x); });
   for (Object* x : all) {
     if (Scene* s = x->scene()) {
       if (auto owned = s->takeObjectInternal(x)) graveyard_.push_back(std::move(owned));
@@ -405,11 +401,7 @@ void Engine::keepAcrossLoads(Object* o) {
   Scene* from = root->scene();
   if (!from || from == persistent_.get()) return;
   std::vector<Object*> all;
-  std::function<void(Object&)> collect = [&](Object& x) {
-    all.push_back(&x);
-    for (Object* k : x.children()) collect(*k);
-  };
-  collect(*root);
+  forEachInTree(*root, [&](Object& x) { all.push_back(&x); });
   for (Object* x : all)
     if (auto owned = x->scene()->takeObjectInternal(x)) persistent_->addObjectInternal(std::move(owned));
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/math.h"
 
@@ -14,7 +15,13 @@ inline float lerpUnclamped(float a, float b, float t) { return a + (b - a) * t; 
 
 // Rounds to the nearest whole number, halves to the even neighbour (12.5 -> 12, 25.5 -> 26).
 inline float roundHalfEven(float v) { return std::nearbyint(v); }
-inline int roundHalfEvenToInt(double v) { return static_cast<int>(std::nearbyint(v)); }
+// As a whole number: 0 for NaN and infinities, held at the ends of the int range.
+inline int roundHalfEvenToInt(double v) {
+  if (!std::isfinite(v)) return 0;
+  if (v >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(std::nearbyint(v));
+}
 
 // Shortest signed difference from `current` to `target`, in (-180, 180].
 float deltaAngle(float current, float target);

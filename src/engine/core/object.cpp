@@ -37,10 +37,6 @@ void Object::setActive(bool active) {
 
 void Object::removeChildInternal(Object* child) { std::erase(children_, child); }
 
-void Object::addChildInternal(Object* child, size_t index) {
-  children_.insert(children_.begin() + static_cast<long>(std::min(index, children_.size())), child);
-}
-
 void Object::setParent(Object* newParent, bool keepWorldPose) {
   if (newParent == parent_) return;
   for (Object* p = newParent; p; p = p->parent_)

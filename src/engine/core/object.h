@@ -94,7 +94,6 @@ class Object {
   void setSceneInternal(Scene* s) { scene_ = s; }
   void markDestroyedInternal() { life_->alive = false; }
   void removeChildInternal(Object* child);
-  void addChildInternal(Object* child, size_t index);
   void setActiveSelfInternal(bool a) { activeSelf_ = a; }
   // Sets the parent without any lifecycle work (scene loading, copying).
   void attachToParentInternal(Object* p) {
@@ -104,7 +103,6 @@ class Object {
   // A template stays switched off and is never created; its copies come out active.
   bool isTemplate() const { return template_; }
   void setTemplateInternal(bool t) { template_ = t; }
-  std::vector<std::unique_ptr<Component>> releaseComponentsInternal() { return std::move(components_); }
 
  private:
   Engine& engine_;
@@ -119,5 +117,12 @@ class Object {
   std::vector<std::unique_ptr<Component>> components_;
   std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
 };
+
+// Calls `f` on `root` and then on every object below it, parents before their children.
+template <class F>
+void forEachInTree(Object& root, F&& f) {
+  f(root);
+  for (Object* child : root.children()) forEachInTree(*child, f);
+}
 
 }  // namespace engine

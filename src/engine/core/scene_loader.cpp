@@ -45,7 +45,7 @@ json parseJsonFile(const std::filesystem::path& file, const std::string& shownNa
 
 class Builder : public FieldContext {
  public:
-  Builder(Engine& engine, Scene& scene, std::string source) : engine_(engine), scene_(scene), source_(std::move(source)) {}
+  Builder(Engine& engine, Scene& scene) : engine_(engine), scene_(scene) {}
 
   Engine& engine() override { return engine_; }
 
@@ -67,18 +67,17 @@ class Builder : public FieldContext {
     if (name.empty()) throw LoadError(file + ": object " + shownPath + ": needs a \"name\" text");
 
     Object* o = makeObject(name, parent);
-    Object* myBase = base ? base : nullptr;
     applyCommon(*o, j, file);
 
     if (j.contains("components")) {
       if (!j["components"].is_array())
         throw LoadError(file + ": object " + o->path() + ": \"components\" must be a list");
-      for (const json& cj : j["components"]) addComponent(*o, cj, myBase, file);
+      for (const json& cj : j["components"]) addComponent(*o, cj, base, file);
     }
     if (j.contains("children")) {
       if (!j["children"].is_array())
         throw LoadError(file + ": object " + o->path() + ": \"children\" must be a list");
-      for (const json& child : j["children"]) build(child, o, myBase, file);
+      for (const json& child : j["children"]) build(child, o, base, file);
     }
     return o;
   }
@@ -212,7 +211,7 @@ class Builder : public FieldContext {
     auto cached = prefabs_.find(prefab);
     if (cached == prefabs_.end())
       cached = prefabs_.emplace(prefab, parseJsonFile(engine_.assetDir() / prefabFile, prefabFile)).first;
-    const json doc = cached->second;
+    const json& doc = cached->second;  // stays put while nested prefabs join the cache
     // The prefab's own references resolve from its root, which is the object being built.
     Object* root = buildRootOfPrefab(doc, parent, prefabFile);
     applyCommon(*root, j, file);
@@ -258,7 +257,6 @@ class Builder : public FieldContext {
 
   Engine& engine_;
   Scene& scene_;
-  std::string source_;
   std::vector<Pending> pending_;
   std::vector<Object*> created_;
   std::unordered_map<std::string, json> prefabs_;
@@ -286,7 +284,7 @@ std::unique_ptr<Scene> SceneLoader::loadScene(const std::filesystem::path& file,
 }
 
 bool SceneLoader::addObjects(const json& doc, const std::string& sourceName, Scene& scene, std::string& error) {
-  Builder b(engine_, scene, sourceName);
+  Builder b(engine_, scene);
   try {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
       throw LoadError(sourceName + ": a scene file needs an \"objects\" list");

@@ -142,23 +142,14 @@ void Scheduler::resume(SequenceId id) {
   }
 }
 
-void Scheduler::runFramePhase() {
+void Scheduler::runPhase(bool endOfFrame) {
   std::vector<SequenceId> ready;
   for (auto& [id, e] : entries_)
-    if (!e.cancelled && due(e.wake, false)) ready.push_back(id);
+    if (!e.cancelled && due(e.wake, endOfFrame)) ready.push_back(id);
+  // A resumed sequence may stop or start others: look each one up again.
   for (SequenceId id : ready) {
     auto it = entries_.find(id);
-    if (it != entries_.end() && !it->second.cancelled && due(it->second.wake, false)) resume(id);
-  }
-}
-
-void Scheduler::runEndOfFramePhase() {
-  std::vector<SequenceId> ready;
-  for (auto& [id, e] : entries_)
-    if (!e.cancelled && due(e.wake, true)) ready.push_back(id);
-  for (SequenceId id : ready) {
-    auto it = entries_.find(id);
-    if (it != entries_.end() && !it->second.cancelled && due(it->second.wake, true)) resume(id);
+    if (it != entries_.end() && !it->second.cancelled && due(it->second.wake, endOfFrame)) resume(id);
   }
 }
 

@@ -31,9 +31,9 @@ class Scheduler {
   void stopAll();
 
   // Resumes the sequences whose waits for time, a frame or a condition are over.
-  void runFramePhase();
+  void runFramePhase() { runPhase(false); }
   // Resumes the sequences waiting for the end of this frame.
-  void runEndOfFramePhase();
+  void runEndOfFramePhase() { runPhase(true); }
 
   size_t count() const { return entries_.size(); }
   size_t countOwnedBy(const Component* owner) const;
@@ -42,6 +42,8 @@ class Scheduler {
   void suspendInternal(SequenceId id, Wake wake);
 
  private:
+  void runPhase(bool endOfFrame);
+
   struct Entry {
     Sequence::Handle handle;
     Component* owner = nullptr;

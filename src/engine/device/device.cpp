@@ -60,14 +60,18 @@ Date Device::localDate() const {
 
 int64_t Device::nowTicks() const {
   if (clock_) return clock_();
-  // Seconds from 0001-01-01 to 1970-01-01, the epoch of the tick clock.
-  constexpr int64_t kEpochOffsetSeconds = 62135596800LL;
   auto now = std::chrono::system_clock::now().time_since_epoch();
   auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
+  return ticks + localEpochTicks();
+}
+
+int64_t localEpochTicks() {
+  // Seconds from 0001-01-01 to 1970-01-01.
+  constexpr int64_t kEpochOffsetSeconds = 62135596800LL;
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
-  return ticks + (kEpochOffsetSeconds + tm.tm_gmtoff) * kTicksPerSecond;
+  return (kEpochOffsetSeconds + tm.tm_gmtoff) * Device::kTicksPerSecond;
 }
 
 bool Device::openUrl(std::string_view url) {

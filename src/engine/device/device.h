@@ -89,6 +89,9 @@ class Device {
 // The desktop's URL opener: starts xdg-open with the URL as its only argument, without a shell,
 // and does not wait for it; false when it cannot be started.
 bool openUrlWithDesktop(const std::string& url);
+// Where the local tick clock stands when the system clock reads 1970-01-01 00:00 UTC: the ticks
+// from 0001-01-01 to then, moved by the local zone's offset from UTC.
+int64_t localEpochTicks();
 // The default data directory: $XDG_DATA_HOME/torquetown, else ~/.local/share/torquetown.
 std::filesystem::path defaultDataDir();
 

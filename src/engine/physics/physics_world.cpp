@@ -46,12 +46,6 @@ void removeAt(std::vector<T>& list, size_t slot, SlotOf slotOf) {
   list.pop_back();
 }
 
-template <class F>
-void forEachInTree(Object& root, F&& f) {
-  f(root);
-  for (Object* child : root.children()) forEachInTree(*child, f);
-}
-
 }  // namespace
 
 struct PhysicsWorld::Impl {

@@ -62,7 +62,7 @@ void HelicopterCamera::afterFrame() {
     currentRotationAngle = engine::smoothDampAngle(currentRotationAngle, wantedRotationAngle + LateRot, yVelocity,
                                                    rotationSnapTime, dt);
   // 5-6.
-  currentHeight += (wantedHeight - currentHeight) * std::clamp(heightDamping * dt, 0.0f, 1.0f);
+  currentHeight = engine::lerp(currentHeight, wantedHeight, heightDamping * dt);
   const engine::Vec3 tp = tgt.position();
   wantedPosition = {tp.x, currentHeight, tp.z};
   // 7-8. The distance eases with the angle form of the easing, as the camera always did.

@@ -5,8 +5,7 @@
 namespace game {
 
 void GameManager::onStart() {
-  engine().time().setTimeScale(1);
-  engine().setListenerVolume(1);
+  Pause(false);
   loadingPanel->setActive(false);
 }
 
@@ -32,8 +31,7 @@ engine::Sequence GameManager::BackWait() { return leaveFor("Menu"); }
 
 engine::Sequence GameManager::leaveFor(std::string scene) {
   // Time runs again first, so that the wait also ends when called from the paused ride.
-  engine().time().setTimeScale(1);
-  engine().setListenerVolume(1);
+  Pause(false);
   loadingPanel->setActive(true);
   co_await engine::waitSeconds(2);
   engine().loadScene(scene);

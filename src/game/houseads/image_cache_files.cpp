@@ -3,28 +3,19 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <ctime>
+
+#include "engine/device/device.h"
 
 namespace game {
 
 namespace {
 
 constexpr size_t kMaxFileName = 200;
-constexpr int64_t kTicksPerSecond = 10'000'000;
-// Seconds from 0001-01-01 to 1970-01-01, the epoch of the device's tick clock.
-constexpr int64_t kEpochOffsetSeconds = 62135596800LL;
+constexpr int64_t kTicksPerSecond = engine::Device::kTicksPerSecond;
 // About 285 years after 1970: later clocks are held there, so a file time's nanoseconds never overflow.
 constexpr int64_t kMaxTicksFromEpoch = 90'000'000'000'000'000;
 
 using Ticks = std::chrono::duration<int64_t, std::ratio<1, kTicksPerSecond>>;
-
-// The tick clock counts local time, as the device's clock does.
-int64_t localOffsetTicks() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return (kEpochOffsetSeconds + tm.tm_gmtoff) * kTicksPerSecond;
-}
 
 // Where the file clock's zero lies on the system clock, in ticks since 1970.
 int64_t fileEpochTicks() {
@@ -72,11 +63,11 @@ std::string cacheFileName(std::string_view url) {
 
 int64_t ticksFromFileTime(std::filesystem::file_time_type time) {
   // Counted in ticks before the epochs are added, so no file time can overflow the sum.
-  return std::chrono::floor<Ticks>(time.time_since_epoch()).count() + fileEpochTicks() + localOffsetTicks();
+  return std::chrono::floor<Ticks>(time.time_since_epoch()).count() + fileEpochTicks() + engine::localEpochTicks();
 }
 
 std::filesystem::file_time_type fileTimeFromTicks(int64_t ticks) {
-  const int64_t offset = localOffsetTicks();
+  const int64_t offset = engine::localEpochTicks();
   const int64_t sinceEpoch = ticks <= offset ? 0 : std::min(ticks - offset, kMaxTicksFromEpoch);
   return std::filesystem::file_time_type(
       std::chrono::duration_cast<std::chrono::nanoseconds>(Ticks(sinceEpoch - fileEpochTicks())));

@@ -1,8 +1,6 @@
 #include "game/houseads/load_jar_class.h"
 
-#include <cmath>
-#include <limits>
-
+#include "engine/core/mathf.h"
 #include "sdk/android/per_engine.h"
 
 namespace game {
@@ -61,7 +59,7 @@ int LoadJarClass::GetDensity(engine::Engine& engine) {
   const State& s = state(engine);
   if (readyToCall(s)) return JavaVm::of(engine).callStaticIntMethod(s.loaderJava, "GetDensity", {s.act});
   Debugger(engine, "Failed to get display density!");
-  return roundHalfToEven(engine.device().dpi());
+  return engine::roundHalfEvenToInt(engine.device().dpi());
 }
 
 void LoadJarClass::DisplayToastMessage(engine::Engine& engine, const std::string& inString) {
@@ -79,18 +77,6 @@ void LoadJarClass::msgCancelation(engine::Engine& engine) {
   InstanceFetch(engine);
   const State& s = state(engine);
   if (s.loaderJava) JavaVm::of(engine).callStaticVoidMethod(s.loaderJava, "canceltoast", {});
-}
-
-int LoadJarClass::roundHalfToEven(double value) {
-  if (!std::isfinite(value)) return 0;
-  constexpr double kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
-  if (value >= kMax) return std::numeric_limits<int>::max();
-  if (value <= kMin) return std::numeric_limits<int>::min();
-  const double below = std::floor(value);
-  const double rest = value - below;
-  double r = below;
-  if (rest > 0.5 || (rest == 0.5 && std::fmod(below, 2.0) != 0)) r = below + 1;
-  return static_cast<int>(r);
 }
 
 }  // namespace game

@@ -34,9 +34,6 @@ class LoadJarClass : public engine::Component {
   static void Debugger(engine::Engine& engine, const std::string& Message);
   static void InstanceFetch(engine::Engine& engine);
 
-  // Rounds to the nearest whole number, halves to the even neighbour (160.5 -> 160, 161.5 -> 162).
-  static int roundHalfToEven(double value);
-
  private:
   static bool readyToCall(const State& s) { return s.act && s.loaderJava; }
 };
