@@ -108,8 +108,6 @@ std::optional<ConsentRegion> consentRegionFromText(std::string_view text) {
   return std::nullopt;
 }
 
-std::string toString(ConsentRegion region) { return region == ConsentRegion::Required ? "required" : "not-required"; }
-
 std::optional<LoadErrorKind> loadErrorKindFromText(std::string_view text) {
   const std::string t = normalised(text);
   if (t == "no-fill") return LoadErrorKind::NoFill;

@@ -41,7 +41,6 @@ std::string validate(const AdNetworkSettings& settings);
 
 // "required" or "not-required" (also "not_required", "not required"), as the command line spells it.
 std::optional<ConsentRegion> consentRegionFromText(std::string_view text);
-std::string toString(ConsentRegion region);
 // "no-fill", "network-error" or "internal-error".
 std::optional<LoadErrorKind> loadErrorKindFromText(std::string_view text);
 std::string toString(LoadErrorKind kind);
