@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     else if (a == "--width" && i + 1 < argc) width = std::atoi(argv[++i]);
     else if (a == "--height" && i + 1 < argc) height = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: frame_bench [--window] [--scene NAME] [--frames N] [--width W --height H] [--json]\n");
+      std::fprintf(stderr,
+                   "usage: frame_bench [--window] [--scene NAME] [--frames N] [--width W --height H] [--json]\n");
       return 2;
     }
   }
@@ -126,12 +127,15 @@ int main(int argc, char** argv) {
 
   if (json) {
     if (window)
-      std::printf("{\"scene\": \"%s\", \"mode\": \"window\", \"width\": %d, \"height\": %d, \"frame_us_median\": %.1f, \"frame_us_p90\": %.1f}\n",
-                  scene.c_str(), width, height, on.median, on.p90);
+      std::printf(
+          "{\"scene\": \"%s\", \"mode\": \"window\", \"width\": %d, \"height\": %d, \"frame_us_median\": %.1f, "
+          "\"frame_us_p90\": %.1f}\n",
+          scene.c_str(), width, height, on.median, on.p90);
     else
-      std::printf("{\"scene\": \"%s\", \"mode\": \"headless\", \"frame_us_median\": %.1f, \"frame_us_p90\": %.1f, "
-                  "\"frame_us_median_no_meshes\": %.1f, \"render_cost_us\": %.1f}\n",
-                  scene.c_str(), on.median, on.p90, off.median, on.median - off.median);
+      std::printf(
+          "{\"scene\": \"%s\", \"mode\": \"headless\", \"frame_us_median\": %.1f, \"frame_us_p90\": %.1f, "
+          "\"frame_us_median_no_meshes\": %.1f, \"render_cost_us\": %.1f}\n",
+          scene.c_str(), on.median, on.p90, off.median, on.median - off.median);
     return 0;
   }
   std::printf("scene %s, %d frames of 1/60 s\n", scene.c_str(), frames);

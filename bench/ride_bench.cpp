@@ -643,10 +643,8 @@ int main(int argc, char** argv) {
       o.stepUs10 = stepCost(10);
       o.stepUs40 = stepCost(40);
     }
-    if (json)
-      printJson(rows, o);
-    else
-      printTable(rows, o);
+    if (json) printJson(rows, o);
+    else printTable(rows, o);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ride_bench: %s\n", e.what());
     return 1;

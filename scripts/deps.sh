@@ -8,7 +8,7 @@ build_packages=(
   libbullet-dev libsdl2-dev libopenal-dev libsqlite3-dev nlohmann-json3-dev libcli11-dev
   libstb-dev libcurl4-openssl-dev libgl-dev libegl-dev libgl1-mesa-dri fonts-dejavu-core
 )
-test_packages=(libgtest-dev libgmock-dev xvfb xauth)
+test_packages=(libgtest-dev libgmock-dev xvfb xauth clang-format)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-play}" == test ]]; then

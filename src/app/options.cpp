@@ -18,7 +18,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   cli.add_option("--assets", o.assetDir, "Directory of the game's data (scenes, sounds, fonts)");
   std::vector<std::string> shots;
   std::vector<double> ats;
-  cli.add_option("--screenshot", shots, "Save a picture of the window to this PNG file (repeatable; pair each with --at)");
+  cli.add_option("--screenshot", shots,
+                 "Save a picture of the window to this PNG file (repeatable; pair each with --at)");
   cli.add_option("--at", ats, "Game time in seconds at which the matching --screenshot is taken");
   cli.add_option("--width", o.width, "Window width in pixels")->check(CLI::Range(320, 7680));
   cli.add_option("--height", o.height, "Window height in pixels")->check(CLI::Range(240, 4320));

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "app/ad_script_commands.h"
@@ -68,7 +67,8 @@ Runner::Runner(Options options, std::ostream& out, std::ostream& err)
 Runner::~Runner() = default;
 
 bool Runner::setUp() {
-  std::filesystem::path dataDir = options_.dataDir.empty() ? engine::defaultDataDir() : std::filesystem::path(options_.dataDir);
+  std::filesystem::path dataDir =
+      options_.dataDir.empty() ? engine::defaultDataDir() : std::filesystem::path(options_.dataDir);
   std::error_code ec;
   std::filesystem::create_directories(dataDir / "files", ec);
   if (ec) {
@@ -98,18 +98,18 @@ bool Runner::setUp() {
     eng.device().setUrlHandler(engine::openUrlWithDesktop);
   }
   eng.settings().load(eng.assetDir() / "settings.json", dataDir / "settings.json", eng.log());
-  eng.random().reseed(options_.seed ? *options_.seed
-                                    : (options_.headless ? 1u
-                                                         : static_cast<uint64_t>(std::chrono::steady_clock::now()
-                                                                                     .time_since_epoch()
-                                                                                     .count())));
+  eng.random().reseed(options_.seed
+                          ? *options_.seed
+                          : (options_.headless
+                                 ? 1u
+                                 : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
   eng.setStore(engine::ProgressStore::open(dataDir / "progress.db", eng.log()));
   if (options_.bike) eng.store().setInt("CarNo", *options_.bike);
   setUpAds(eng, options_);
 
-  const std::string first =
-      options_.scene.empty() ? (eng.config().buildList.empty() ? std::string() : eng.config().buildList.front())
-                             : options_.scene;
+  const std::string first = options_.scene.empty()
+                                ? (eng.config().buildList.empty() ? std::string() : eng.config().buildList.front())
+                                : options_.scene;
   if (first.empty() || !eng.loadSceneNow(first)) {
     err_ << "error: cannot start: the first scene \"" << first << "\" did not load\n";
     return false;

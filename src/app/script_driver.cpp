@@ -283,19 +283,25 @@ bool ScriptDriver::run(const Line& line, std::string& error) {
         bool same = !hasArg;
         if (hasArg) {
           switch (binding.arg.kind) {
-            case engine::ArgKind::String: same = binding.arg.text == arg; break;
+            case engine::ArgKind::String:
+              same = binding.arg.text == arg;
+              break;
             case engine::ArgKind::Bool: {
               bool v = false;
               same = parseBool(arg, v) && v == binding.arg.boolean;
               break;
             }
-            case engine::ArgKind::Int: same = arg == std::to_string(binding.arg.integer); break;
+            case engine::ArgKind::Int:
+              same = arg == std::to_string(binding.arg.integer);
+              break;
             case engine::ArgKind::Float: {
               double v = 0;
               same = parseNumber(arg, v) && std::fabs(v - binding.arg.number) < 1e-6;
               break;
             }
-            case engine::ArgKind::None: same = false; break;
+            case engine::ArgKind::None:
+              same = false;
+              break;
           }
         }
         if (same) {
@@ -445,7 +451,7 @@ bool ScriptDriver::expect(const Line& line, std::string& error) {
     }
     if (!e) error = arg(2) + " is not stored";
     else if (e->type == engine::ProgressStore::Entry::Type::Int ? e->intValue != want
-                                                                 : std::fabs(e->floatValue - want) > 1e-4)
+                                                                : std::fabs(e->floatValue - want) > 1e-4)
       error = arg(2) + " holds " + storeText(*e);
     return error.empty();
   }

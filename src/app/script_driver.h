@@ -43,7 +43,6 @@ class ScriptDriver {
   const std::string& failure() const { return failure_; }
   const std::string& name() const { return name_; }
 
-
  private:
   engine::Component* componentFor(const std::string& target, const engine::FieldInfo** field, std::string& error) const;
   engine::Object* objectAt(const std::string& path) const;

@@ -149,15 +149,13 @@ int runWindowedLoop(engine::Engine& engine, const Options& options, std::ostream
     }
 
     const engine::Time& time = engine.time();
-    while (nextShot < shots.size() &&
-           (time.gameTimeExact() + 1e-9 >= shots[nextShot].at ||
-            (time.timeScale() <= 0 && time.realTime() >= shots[nextShot].at))) {
+    while (nextShot < shots.size() && (time.gameTimeExact() + 1e-9 >= shots[nextShot].at ||
+                                       (time.timeScale() <= 0 && time.realTime() >= shots[nextShot].at))) {
       const int w = engine.device().screenWidth(), h = engine.device().screenHeight();
       engine::readFrame(w, h, pixels);
       if (engine::writePng(shots[nextShot].file, w, h, pixels, error))
         out << "screenshot " << shots[nextShot].file << " at " << engine::formatFixed(time.gameTime(), 2) << " s\n";
-      else
-        err << "error: " << error << "\n";
+      else err << "error: " << error << "\n";
       ++nextShot;
     }
     window.swap();

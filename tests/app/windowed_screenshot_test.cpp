@@ -24,9 +24,7 @@
 // The system's graphics and desktop libraries keep allocations until the process ends, some in
 // libraries that are unloaded before the leak check runs; those are kept loaded (below) so that
 // the check can name them, and are not reported.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 

@@ -86,9 +86,9 @@ int main(int argc, char** argv) {
       }
     const double n = static_cast<double>((im.w / 2) * (im.h / 2));
     const double sd = std::sqrt(std::max(0.0, sq / n - (sum / n) * (sum / n)));
-    all &= check(sd > 12 && colours.size() > 200,
-                 "picture is not blank (brightness spread " + std::to_string(static_cast<int>(sd)) + ", " +
-                     std::to_string(colours.size()) + " colours)");
+    all &= check(sd > 12 && colours.size() > 200, "picture is not blank (brightness spread " +
+                                                      std::to_string(static_cast<int>(sd)) + ", " +
+                                                      std::to_string(colours.size()) + " colours)");
   }
   Mean sky{90, 140, 220};
   auto region = [&](const char* text, int& x0, int& y0, int& x1, int& y1) {
@@ -139,9 +139,9 @@ int main(int argc, char** argv) {
           edges += std::fabs(l - r) > 60 ? 1 : 0;
         }
       const int area = (x1 - x0) * (y1 - y0);
-      all &= check(strokes > area / 200 && edges > area / 300,
-                   std::string("text drawn in ") + argv[i] + " (" + std::to_string(strokes) + " stroke pixels, " +
-                       std::to_string(edges) + " edges)");
+      all &= check(strokes > area / 200 && edges > area / 300, std::string("text drawn in ") + argv[i] + " (" +
+                                                                   std::to_string(strokes) + " stroke pixels, " +
+                                                                   std::to_string(edges) + " edges)");
     } else {
       std::fprintf(stderr, "unknown check %s\n", a.c_str());
       return 2;

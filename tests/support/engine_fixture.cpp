@@ -70,7 +70,8 @@ engine::Object* EngineFixture::obj(const std::string& path) {
 
 std::string EngineFixture::logText() const {
   std::string out;
-  for (const auto& l : engine_->log().lines()) out += (l.level == engine::LogLevel::Error ? "E " : "I ") + l.text + "\n";
+  for (const auto& l : engine_->log().lines())
+    out += (l.level == engine::LogLevel::Error ? "E " : "I ") + l.text + "\n";
   return out;
 }
 

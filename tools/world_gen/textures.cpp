@@ -90,10 +90,8 @@ Image sidewalk() {
       const double u = (x + 0.5) / 256, v = (y + 0.5) / 256;
       double g = tone[y / 64][x / 64] + (fbm(u, v, 8, 4, 32) - 0.5) * 0.06 + grain(33, x, y) * 0.04;
       const int jx = x % 64, jy = y % 64;
-      if (jx < 2 || jy < 2)
-        g *= 0.72;
-      else if (jx == 2 || jy == 2)
-        g *= 0.9;  // the slab's chamfer
+      if (jx < 2 || jy < 2) g *= 0.72;
+      else if (jx == 2 || jy == 2) g *= 0.9;  // the slab's chamfer
       img.set(x, y, {g * 1.02, g, g * 0.96, 1});
     }
   return img;
@@ -354,10 +352,8 @@ Image wallPanels() {
       const double u = (x + 0.5) / 256, v = (y + 0.5) / 256;
       const int r = x % 32;
       double g = 0.7;
-      if (r < 6)
-        g = 0.82 - r * 0.01;
-      else if (r < 10)
-        g = 0.52;
+      if (r < 6) g = 0.82 - r * 0.01;
+      else if (r < 10) g = 0.52;
       g *= 1 + (fbm(u, v, 6, 3, 141) - 0.5) * 0.08;
       if (y % 128 < 2) g = 0.4;
       img.set(x, y, {g * 0.97, g, g * 1.02, 1});

@@ -97,9 +97,7 @@ void Engine::setStore(std::unique_ptr<ProgressStore> store) { store_ = std::move
 
 // ---- lifecycle ---------------------------------------------------------------------------------
 
-void Engine::reportError(Component& c, std::string_view what) {
-  log_.error(c.describe() + ": " + std::string(what));
-}
+void Engine::reportError(Component& c, std::string_view what) { log_.error(c.describe() + ": " + std::string(what)); }
 
 void Engine::attachComponentInternal(Object& o, std::unique_ptr<Component> c) {
   Component* raw = c.get();
@@ -391,9 +389,7 @@ void Engine::removeDestroyed() {
     if (Object* o = p.object.get()) destroyImmediate(o);
 }
 
-void Engine::collectGraveyard() {
-  graveyard_.clear();
-}
+void Engine::collectGraveyard() { graveyard_.clear(); }
 
 void Engine::keepAcrossLoads(Object* o) {
   if (!o || o->destroyed()) return;

@@ -9,8 +9,7 @@ namespace engine {
 
 std::string readableTypeName(const std::type_info& t) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(t.name(), nullptr, nullptr, &status),
-                                              std::free);
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(t.name(), nullptr, nullptr, &status), std::free);
   std::string out = status == 0 && name ? name.get() : t.name();
   // "engine::Transform" reads better as "Transform" in error lines.
   if (auto pos = out.rfind("::"); pos != std::string::npos && out.find('<') == std::string::npos)
@@ -36,8 +35,7 @@ std::vector<float> parseFloatList(std::string_view s) {
 }
 
 std::vector<float> readFloats(const nlohmann::json& j, size_t n, const char* what) {
-  if (!j.is_array() || j.size() != n)
-    throw FieldError("expected a list of " + std::to_string(n) + " " + what);
+  if (!j.is_array() || j.size() != n) throw FieldError("expected a list of " + std::to_string(n) + " " + what);
   std::vector<float> out;
   for (const auto& e : j) {
     if (!e.is_number()) throw FieldError("expected a list of " + std::to_string(n) + " " + what);
@@ -86,8 +84,8 @@ void FieldCodec<Color>::read(Color& c, const nlohmann::json& j, FieldContext&) {
 }
 
 std::string FieldCodec<Color>::text(const Color& c) {
-  return "(" + formatGeneral(c.r) + ", " + formatGeneral(c.g) + ", " + formatGeneral(c.b) + ", " +
-         formatGeneral(c.a) + ")";
+  return "(" + formatGeneral(c.r) + ", " + formatGeneral(c.g) + ", " + formatGeneral(c.b) + ", " + formatGeneral(c.a) +
+         ")";
 }
 
 void FieldCodec<Color>::parse(Color& c, std::string_view s) {
@@ -103,8 +101,8 @@ void FieldCodec<Color>::parse(Color& c, std::string_view s) {
 bool FieldCodec<Color>::equals(const Color& c, std::string_view s) {
   Color o;
   parse(o, s);
-  return std::fabs(o.r - c.r) <= 1e-4f && std::fabs(o.g - c.g) <= 1e-4f &&
-         std::fabs(o.b - c.b) <= 1e-4f && std::fabs(o.a - c.a) <= 1e-4f;
+  return std::fabs(o.r - c.r) <= 1e-4f && std::fabs(o.g - c.g) <= 1e-4f && std::fabs(o.b - c.b) <= 1e-4f &&
+         std::fabs(o.a - c.a) <= 1e-4f;
 }
 
 void FieldCodec<Quat>::read(Quat& q, const nlohmann::json& j, FieldContext&) {

@@ -161,9 +161,7 @@ struct FieldCodec<float> : CodecDefaults<float> {
   }
   static std::string text(float v) { return formatGeneral(v); }
   static void parse(float& v, std::string_view s) { v = codec_detail::parseFloat(s); }
-  static bool equals(float v, std::string_view s) {
-    return std::fabs(codec_detail::parseFloat(s) - v) <= 1e-4f;
-  }
+  static bool equals(float v, std::string_view s) { return std::fabs(codec_detail::parseFloat(s) - v) <= 1e-4f; }
 };
 
 template <>
@@ -262,9 +260,7 @@ struct FieldCodec<std::vector<T>> : CodecDefaults<std::vector<T>> {
     for (size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + FieldCodec<T>::text(v[i]);
     return out + "]";
   }
-  static void parse(std::vector<T>&, std::string_view) {
-    throw FieldError("lists cannot be set from text");
-  }
+  static void parse(std::vector<T>&, std::string_view) { throw FieldError("lists cannot be set from text"); }
   static void copy(const std::vector<T>& from, std::vector<T>& to, const CloneRemap& remap) {
     to.resize(from.size());
     for (size_t i = 0; i < from.size(); ++i) FieldCodec<T>::copy(from[i], to[i], remap);
@@ -286,13 +282,9 @@ struct FieldCodec<Ref<Object>> {
     });
   }
   static std::string text(const Ref<Object>& v) { return codec_detail::objectText(v.get()); }
-  static void parse(Ref<Object>&, std::string_view) {
-    throw FieldError("references cannot be set from text");
-  }
+  static void parse(Ref<Object>&, std::string_view) { throw FieldError("references cannot be set from text"); }
   static bool equals(const Ref<Object>& v, std::string_view s) { return text(v) == s; }
-  static void copy(const Ref<Object>& from, Ref<Object>& to, const CloneRemap& remap) {
-    to = remap.map(from.get());
-  }
+  static void copy(const Ref<Object>& from, Ref<Object>& to, const CloneRemap& remap) { to = remap.map(from.get()); }
   static Object* target(const Ref<Object>& v) { return v.get(); }
 };
 
@@ -311,9 +303,7 @@ struct FieldCodec<TransformRef> {
     });
   }
   static std::string text(const TransformRef& v) { return codec_detail::objectText(v.object()); }
-  static void parse(TransformRef&, std::string_view) {
-    throw FieldError("references cannot be set from text");
-  }
+  static void parse(TransformRef&, std::string_view) { throw FieldError("references cannot be set from text"); }
   static bool equals(const TransformRef& v, std::string_view s) { return text(v) == s; }
   static void copy(const TransformRef& from, TransformRef& to, const CloneRemap& remap) {
     to = TransformRef(remap.map(from.object()));
@@ -339,16 +329,10 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
       return std::string();
     });
   }
-  static std::string text(const Ref<T>& v) {
-    return codec_detail::objectText(v ? &v->object() : nullptr);
-  }
-  static void parse(Ref<T>&, std::string_view) {
-    throw FieldError("references cannot be set from text");
-  }
+  static std::string text(const Ref<T>& v) { return codec_detail::objectText(v ? &v->object() : nullptr); }
+  static void parse(Ref<T>&, std::string_view) { throw FieldError("references cannot be set from text"); }
   static bool equals(const Ref<T>& v, std::string_view s) { return text(v) == s; }
-  static void copy(const Ref<T>& from, Ref<T>& to, const CloneRemap& remap) {
-    to = remap.map(from.get());
-  }
+  static void copy(const Ref<T>& from, Ref<T>& to, const CloneRemap& remap) { to = remap.map(from.get()); }
   static Object* target(const Ref<T>& v) { return v ? &v->object() : nullptr; }
 };
 

@@ -34,8 +34,7 @@ class Ref {
     return *this;
   }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : Ref(other.get()) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.get()) {}
 
   T* get() const { return token_ && token_->alive ? ptr_ : nullptr; }
   explicit operator bool() const { return get() != nullptr; }

@@ -57,8 +57,8 @@ class Builder : public FieldContext {
     if (!j.is_object()) throw LoadError(file + ": an object entry must be a JSON object");
     if (j.contains("prefab")) return buildPrefabInstance(j, parent, file);
 
-    static const std::set<std::string> kKeys = {"name", "tag", "active", "template", "position", "rotation",
-                                                "scale", "components", "children"};
+    static const std::set<std::string> kKeys = {"name",     "tag",   "active",     "template", "position",
+                                                "rotation", "scale", "components", "children"};
     const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
     const std::string shownPath = (parent ? parent->path() : "") + "/" + (name.empty() ? "?" : name);
     for (auto it = j.begin(); it != j.end(); ++it)
@@ -75,8 +75,7 @@ class Builder : public FieldContext {
       for (const json& cj : j["components"]) addComponent(*o, cj, base, file);
     }
     if (j.contains("children")) {
-      if (!j["children"].is_array())
-        throw LoadError(file + ": object " + o->path() + ": \"children\" must be a list");
+      if (!j["children"].is_array()) throw LoadError(file + ": object " + o->path() + ": \"children\" must be a list");
       for (const json& child : j["children"]) build(child, o, base, file);
     }
     return o;
@@ -138,7 +137,8 @@ class Builder : public FieldContext {
       o.setTag(j["tag"].get<std::string>());
     }
     if (j.contains("active")) {
-      if (!j["active"].is_boolean()) throw LoadError(file + ": object " + o.path() + ": \"active\" must be true or false");
+      if (!j["active"].is_boolean())
+        throw LoadError(file + ": object " + o.path() + ": \"active\" must be true or false");
       o.setActiveSelfInternal(j["active"].get<bool>());
     }
     if (j.contains("template")) {
@@ -164,7 +164,8 @@ class Builder : public FieldContext {
     const TypeInfo* type = engine_.types().find(typeName);
     if (!type) throw LoadError(file + ": object " + o.path() + ": unknown component type \"" + typeName + "\"");
     if (!type->create)
-      throw LoadError(file + ": object " + o.path() + ": component type \"" + typeName + "\" cannot be made from a scene");
+      throw LoadError(file + ": object " + o.path() + ": component type \"" + typeName +
+                      "\" cannot be made from a scene");
     auto c = type->create();
     Component* raw = c.get();
     raw->bindInternal(o, *type);
@@ -173,7 +174,8 @@ class Builder : public FieldContext {
       if (it.key() == "type") continue;
       if (it.key() == "enabled") {
         if (!it.value().is_boolean())
-          throw LoadError(file + ": object " + o.path() + ", component " + typeName + ": \"enabled\" must be true or false");
+          throw LoadError(file + ": object " + o.path() + ", component " + typeName +
+                          ": \"enabled\" must be true or false");
         raw->setEnabled(it.value().get<bool>());
         continue;
       }
@@ -183,7 +185,8 @@ class Builder : public FieldContext {
 
   void setField(Component& c, const std::string& fieldName, const json& value, Object* base, const std::string& file) {
     const TypeInfo& type = c.type();
-    const std::string where = "object " + c.object().path() + ", component " + type.name + ", field \"" + fieldName + "\"";
+    const std::string where =
+        "object " + c.object().path() + ", component " + type.name + ", field \"" + fieldName + "\"";
     const FieldInfo* f = type.field(fieldName);
     if (!f) throw LoadError(file + ": " + where + ": " + type.name + " has no such field");
     base_ = base;
@@ -201,8 +204,8 @@ class Builder : public FieldContext {
     const std::string prefab = j["prefab"].get<std::string>();
     if (prefab.empty() || prefab.find_first_of("/\\") != std::string::npos || prefab == "..")
       throw LoadError(file + ": \"" + prefab + "\" is not a prefab name");
-    static const std::set<std::string> kKeys = {"prefab", "name", "tag", "active", "template", "position",
-                                                "rotation", "scale", "set", "children"};
+    static const std::set<std::string> kKeys = {"prefab",   "name",     "tag",   "active", "template",
+                                                "position", "rotation", "scale", "set",    "children"};
     for (auto it = j.begin(); it != j.end(); ++it)
       if (!kKeys.count(it.key()))
         throw LoadError(file + ": prefab instance of " + prefab + ": unknown member \"" + it.key() + "\"");
@@ -220,7 +223,8 @@ class Builder : public FieldContext {
       for (auto it = j["set"].begin(); it != j["set"].end(); ++it) applyOverride(*root, it.key(), it.value(), file);
     }
     if (j.contains("children")) {
-      if (!j["children"].is_array()) throw LoadError(file + ": object " + root->path() + ": \"children\" must be a list");
+      if (!j["children"].is_array())
+        throw LoadError(file + ": object " + root->path() + ": \"children\" must be a list");
       for (const json& child : j["children"]) build(child, root, nullptr, file);
     }
     --depth_;
@@ -232,7 +236,8 @@ class Builder : public FieldContext {
     const size_t firstPending = pending_.size();
     Object* root = build(doc, parent, nullptr, prefabFile);
     for (size_t i = firstPending; i < pending_.size(); ++i)
-      if (!pending_[i].base && !pending_[i].path.starts_with("/") && pending_[i].file == prefabFile) pending_[i].base = root;
+      if (!pending_[i].base && !pending_[i].path.starts_with("/") && pending_[i].file == prefabFile)
+        pending_[i].base = root;
     // Objects built inside carry the same base for their own references (set above).
     return root;
   }
@@ -245,12 +250,15 @@ class Builder : public FieldContext {
     }
     const auto dot = rest.find('.');
     if (dot == std::string::npos)
-      throw LoadError(file + ": object " + root.path() + ": override \"" + key + "\" must read TYPE.FIELD or PATH:TYPE.FIELD");
+      throw LoadError(file + ": object " + root.path() + ": override \"" + key +
+                      "\" must read TYPE.FIELD or PATH:TYPE.FIELD");
     Object* target = path.empty() ? &root : root.findChild(path);
-    if (!target) throw LoadError(file + ": object " + root.path() + ": override \"" + key + "\": no child at \"" + path + "\"");
+    if (!target)
+      throw LoadError(file + ": object " + root.path() + ": override \"" + key + "\": no child at \"" + path + "\"");
     Component* c = target->findComponent(rest.substr(0, dot));
     if (!c)
-      throw LoadError(file + ": object " + target->path() + ": override \"" + key + "\": no component " + rest.substr(0, dot));
+      throw LoadError(file + ": object " + target->path() + ": override \"" + key + "\": no component " +
+                      rest.substr(0, dot));
     // Override values speak the scene's language: relative paths name objects inside the prefab.
     setField(*c, rest.substr(dot + 1), value, &root, file);
   }

@@ -36,8 +36,8 @@ class SceneLoader {
 
   // The objects of the file as a new scene, instantiated but not created; nullptr and `error`
   // on any fault.
-  std::unique_ptr<Scene> loadScene(const std::filesystem::path& file, const std::string& name,
-                                   int buildIndex, std::string& error);
+  std::unique_ptr<Scene> loadScene(const std::filesystem::path& file, const std::string& name, int buildIndex,
+                                   std::string& error);
   // Adds the objects of a scene document to `scene` (tests build scenes from JSON text).
   bool addObjects(const nlohmann::json& doc, const std::string& sourceName, Scene& scene, std::string& error);
   // Copies `original` with its components and children into `scene` (not yet activated).

@@ -29,9 +29,7 @@ class Sequence {
     SequenceId id = 0;
     std::exception_ptr error;
 
-    Sequence get_return_object() {
-      return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
-    }
+    Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
@@ -67,8 +65,8 @@ enum class Clock { Game, Real };
 struct Wake {
   enum class Kind { Seconds, NextFrame, EndOfFrame, Until } kind = Kind::NextFrame;
   Clock clock = Clock::Game;
-  double at = 0;           // clock time to resume at (Seconds)
-  uint64_t frame = 0;      // frame counter when the wait began (NextFrame, EndOfFrame)
+  double at = 0;       // clock time to resume at (Seconds)
+  uint64_t frame = 0;  // frame counter when the wait began (NextFrame, EndOfFrame)
   std::function<bool()> until;
 };
 
@@ -95,8 +93,7 @@ WaitAwaiter waitUntilCondition(std::function<bool()> condition);
 // (a lambda that captures a shared_ptr by value, say). Such a condition is refused here: name it
 // first (`auto done = [d] { return d->done(); }; co_await waitUntil(done);`) or capture by reference.
 template <class F>
-  requires std::is_invocable_r_v<bool, F&>
-WaitAwaiter waitUntil(F&& condition) {
+requires std::is_invocable_r_v<bool, F&> WaitAwaiter waitUntil(F&& condition) {
   static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
                 "pass a named condition or one that captures by reference (see the note above)");
   return waitUntilCondition(std::function<bool()>(std::forward<F>(condition)));

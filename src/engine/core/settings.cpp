@@ -1,6 +1,5 @@
 #include "engine/core/settings.h"
 
-
 #include "engine/core/log.h"
 #include "engine/core/text.h"
 

@@ -71,13 +71,9 @@ Vec3 Transform::lossyScale() const {
   return p ? scale(p->lossyScale(), localScale_) : localScale_;
 }
 
-Vec3 Transform::transformPoint(Vec3 local) const {
-  return localToWorldMatrix().transformPoint(local);
-}
+Vec3 Transform::transformPoint(Vec3 local) const { return localToWorldMatrix().transformPoint(local); }
 
-Vec3 Transform::inverseTransformPoint(Vec3 world) const {
-  return worldToLocalMatrix().transformPoint(world);
-}
+Vec3 Transform::inverseTransformPoint(Vec3 world) const { return worldToLocalMatrix().transformPoint(world); }
 
 void Transform::lookAt(Vec3 worldPoint, Vec3 worldUp) {
   Vec3 dir = worldPoint - position();

@@ -6,11 +6,16 @@ namespace engine {
 
 std::string describeArg(const MethodArg& a) {
   switch (a.kind) {
-    case ArgKind::None: return "";
-    case ArgKind::String: return "\"" + a.text + "\"";
-    case ArgKind::Bool: return a.boolean ? "true" : "false";
-    case ArgKind::Int: return std::to_string(a.integer);
-    case ArgKind::Float: return formatGeneral(a.number);
+    case ArgKind::None:
+      return "";
+    case ArgKind::String:
+      return "\"" + a.text + "\"";
+    case ArgKind::Bool:
+      return a.boolean ? "true" : "false";
+    case ArgKind::Int:
+      return std::to_string(a.integer);
+    case ArgKind::Float:
+      return formatGeneral(a.number);
   }
   return "";
 }

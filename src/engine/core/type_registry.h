@@ -70,10 +70,8 @@ template <class T>
 constexpr uint32_t momentsOf() {
   uint32_t m = 0;
   if constexpr (!std::is_same_v<decltype(&T::onFrame), void (Component::*)()>) m |= kMomentFrame;
-  if constexpr (!std::is_same_v<decltype(&T::onPhysicsStep), void (Component::*)()>)
-    m |= kMomentPhysicsStep;
-  if constexpr (!std::is_same_v<decltype(&T::afterFrame), void (Component::*)()>)
-    m |= kMomentAfterFrame;
+  if constexpr (!std::is_same_v<decltype(&T::onPhysicsStep), void (Component::*)()>) m |= kMomentPhysicsStep;
+  if constexpr (!std::is_same_v<decltype(&T::afterFrame), void (Component::*)()>) m |= kMomentAfterFrame;
   if constexpr (!std::is_same_v<decltype(&T::onGui), void (Component::*)(Gui&)>) m |= kMomentGui;
   if constexpr (!std::is_same_v<decltype(&T::onStart), void (Component::*)()>) m |= kMomentStart;
   if constexpr (!std::is_same_v<decltype(&T::onTriggerEnter), void (Component::*)(Collider&)> ||
@@ -82,8 +80,7 @@ constexpr uint32_t momentsOf() {
     m |= kMomentTrigger;
   if constexpr (!std::is_same_v<decltype(&T::onCollision), void (Component::*)(const Collision&)>)
     m |= kMomentCollision;
-  if constexpr (!std::is_same_v<decltype(&T::onPointerDown),
-                                void (Component::*)(const PointerEvent&)> ||
+  if constexpr (!std::is_same_v<decltype(&T::onPointerDown), void (Component::*)(const PointerEvent&)> ||
                 !std::is_same_v<decltype(&T::onDrag), void (Component::*)(const PointerEvent&)> ||
                 !std::is_same_v<decltype(&T::onPointerUp), void (Component::*)(const PointerEvent&)>)
     m |= kMomentPointer;
@@ -118,8 +115,7 @@ class TypeBuilder {
   }
 
   TypeBuilder& method(std::string name, void (T::*fn)()) {
-    return add(std::move(name), ArgKind::None,
-               [fn](Component& c, const MethodArg&) { (static_cast<T&>(c).*fn)(); });
+    return add(std::move(name), ArgKind::None, [fn](Component& c, const MethodArg&) { (static_cast<T&>(c).*fn)(); });
   }
   TypeBuilder& method(std::string name, void (T::*fn)(const std::string&)) {
     return add(std::move(name), ArgKind::String,

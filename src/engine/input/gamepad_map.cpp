@@ -20,14 +20,10 @@ struct AxisBinding {
 };
 
 constexpr ButtonBinding kVirtualButtons[] = {
-    {"race", SDL_CONTROLLER_BUTTON_A},
-    {"backward", SDL_CONTROLLER_BUTTON_B},
-    {"left", SDL_CONTROLLER_BUTTON_DPAD_LEFT},
-    {"right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
-    {"Wheelie", SDL_CONTROLLER_BUTTON_Y},
-    {"Wheelie", SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
-    {"ESP", SDL_CONTROLLER_BUTTON_X},
-    {"Reset", SDL_CONTROLLER_BUTTON_BACK},
+    {"race", SDL_CONTROLLER_BUTTON_A},         {"backward", SDL_CONTROLLER_BUTTON_B},
+    {"left", SDL_CONTROLLER_BUTTON_DPAD_LEFT}, {"right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+    {"Wheelie", SDL_CONTROLLER_BUTTON_Y},      {"Wheelie", SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
+    {"ESP", SDL_CONTROLLER_BUTTON_X},          {"Reset", SDL_CONTROLLER_BUTTON_BACK},
 };
 
 constexpr AxisBinding kVirtualAxisButtons[] = {

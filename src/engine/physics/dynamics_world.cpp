@@ -74,9 +74,8 @@ bool DynamicsWorld::clampMotion(btRigidBody& body, btScalar timeStep) {
   btTransform to = predicted;
   to.setBasis(body.getWorldTransform().getBasis());
   btSphereShape sphere(body.getCcdSweptSphereRadius());
-  const btConvexShape* swept = body.getCollisionShape()->isConvex()
-                                   ? static_cast<const btConvexShape*>(body.getCollisionShape())
-                                   : &sphere;
+  const btConvexShape* swept =
+      body.getCollisionShape()->isConvex() ? static_cast<const btConvexShape*>(body.getCollisionShape()) : &sphere;
   convexSweepTest(swept, body.getWorldTransform(), to, sweep);
   if (sweep.hasHit() && sweep.m_closestHitFraction < 1) {
     // Stop where the sweep met the obstacle; the contact itself is resolved on the next step.

@@ -409,12 +409,9 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_un
   for (Object* o : engine.allActiveObjects()) {
     for (auto& c : o->components()) {
       if (!c->stateInternal().enabledLive) continue;
-      if (auto* rb = dynamic_cast<RigidBody*>(c.get()))
-        addBody(*rb);
-      else if (auto* col = dynamic_cast<Collider*>(c.get()))
-        addCollider(*col);
-      else if (auto* w = dynamic_cast<WheelCollider*>(c.get()))
-        addWheel(*w);
+      if (auto* rb = dynamic_cast<RigidBody*>(c.get())) addBody(*rb);
+      else if (auto* col = dynamic_cast<Collider*>(c.get())) addCollider(*col);
+      else if (auto* w = dynamic_cast<WheelCollider*>(c.get())) addWheel(*w);
     }
   }
 }
@@ -614,12 +611,9 @@ void PhysicsWorld::physicsStep(float dt) {
 
 void PhysicsWorld::objectDestroyed(Object& o) {
   for (auto& c : o.components()) {
-    if (auto* rb = dynamic_cast<RigidBody*>(c.get()))
-      removeBody(*rb);
-    else if (auto* col = dynamic_cast<Collider*>(c.get()))
-      removeCollider(*col);
-    else if (auto* w = dynamic_cast<WheelCollider*>(c.get()))
-      removeWheel(*w);
+    if (auto* rb = dynamic_cast<RigidBody*>(c.get())) removeBody(*rb);
+    else if (auto* col = dynamic_cast<Collider*>(c.get())) removeCollider(*col);
+    else if (auto* w = dynamic_cast<WheelCollider*>(c.get())) removeWheel(*w);
   }
 }
 

@@ -95,8 +95,8 @@ bool boxHit(const btTransform& pose, const btVector3& half, const btVector3& fro
   return true;
 }
 
-bool sphereHit(const btTransform& pose, btScalar radius, const btVector3& from, const btVector3& to,
-               btScalar& fraction, btVector3& normal) {
+bool sphereHit(const btTransform& pose, btScalar radius, const btVector3& from, const btVector3& to, btScalar& fraction,
+               btVector3& normal) {
   const btVector3 c = pose.getOrigin();
   const btVector3 d = to - from, m = from - c;
   const btScalar a = d.dot(d), b = m.dot(d), k = m.dot(m) - radius * radius;
@@ -151,7 +151,8 @@ void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to
     if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
       const auto* compound = static_cast<const btCompoundShape*>(shape);
       bool allExact = true;
-      for (int i = 0; i < compound->getNumChildShapes() && allExact; ++i) allExact = isExactKind(compound->getChildShape(i));
+      for (int i = 0; i < compound->getNumChildShapes() && allExact; ++i)
+        allExact = isExactKind(compound->getChildShape(i));
       if (allExact) {
         for (int i = 0; i < compound->getNumChildShapes(); ++i) {
           if (exactShape(compound->getChildShape(i), pose * compound->getChildTransform(i), from, to, fraction, normal))

@@ -11,9 +11,9 @@
 
 namespace engine {
 
+using physics_detail::kMinMass;
 using physics_detail::toBt;
 using physics_detail::toVec3;
-using physics_detail::kMinMass;
 
 namespace {
 
@@ -212,15 +212,11 @@ void RigidBody::applyForce(Vec3 worldForce, ForceMode mode, const Vec3* worldPoi
   if (mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange) f *= m;
   const btVector3 rel = worldPoint ? toBt(*worldPoint) - b->getCenterOfMassPosition() : btVector3(0, 0, 0);
   if (mode == ForceMode::Force || mode == ForceMode::Acceleration) {
-    if (worldPoint)
-      b->applyForce(f, rel);
-    else
-      b->applyCentralForce(f);
+    if (worldPoint) b->applyForce(f, rel);
+    else b->applyCentralForce(f);
   } else {
-    if (worldPoint)
-      b->applyImpulse(f, rel);
-    else
-      b->applyCentralImpulse(f);
+    if (worldPoint) b->applyImpulse(f, rel);
+    else b->applyCentralImpulse(f);
   }
   b->activate(true);
 }

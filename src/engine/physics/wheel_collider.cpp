@@ -8,8 +8,8 @@
 // is the spring, c the damper, t the target position and v the speed at which the suspension
 // compresses: the contact's approach along the ground normal n, over n·u (so that riding fast on
 // a pitched body is no compression); the damper never takes out more than the wheel's share of
-// that speed within a step. Surfaces steeper than 60 degrees from u (walls) hold no wheel. F is the tyre's load. Forces act at the contact point raised by
-// forceAppPointDistance along u.
+// that speed within a step. Surfaces steeper than 60 degrees from u (walls) hold no wheel. F is the tyre's load. Forces
+// act at the contact point raised by forceAppPointDistance along u.
 //
 // Bump stop. The wheel may close in on the ground within one step only by the distance it has
 // left before its stop (h − r, which is d − x once it touches); an impulse at the contact takes
@@ -231,7 +231,8 @@ void WheelCollider::senseStepInternal(physics_detail::WheelStep& step) {
   if (n.dot(bu) < 0) n = -n;
   // A wall is no road: a surface tilted more than 60 degrees from the wheel's up holds nothing.
   if (n.dot(bu) < 0.5f) return;
-  const WheelContact contact = contactFor(body, ray.m_collisionObject, ray.m_hitPointWorld + bu * forceAppPointDistance);
+  const WheelContact contact =
+      contactFor(body, ray.m_collisionObject, ray.m_hitPointWorld + bu * forceAppPointDistance);
   ground_ = ray.m_collisionObject;
   forcePoint_ = toVec3(contact.at);
   travel_ = d + r - h;
@@ -337,10 +338,8 @@ void WheelCollider::tyreStepInternal(physics_detail::WheelStep& step) {
   }
 
   if (dampingRate > 0) omega_ /= 1 + dampingRate * dt / inertia;
-  if (std::fabs(omega_) <= brake)
-    omega_ = 0;
-  else
-    omega_ -= std::copysign(brake, omega_);
+  if (std::fabs(omega_) <= brake) omega_ = 0;
+  else omega_ -= std::copysign(brake, omega_);
   spinAngle_ = std::fmod(spinAngle_ + omega_ * dt * kRad2Deg, 360.0f);
 }
 
@@ -351,14 +350,10 @@ void FieldCodec<JointSpring>::read(JointSpring& v, const nlohmann::json& j, Fiel
   JointSpring out = v;
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
-    if (key == "spring")
-      out.spring = readNumber(*it, "spring");
-    else if (key == "damper")
-      out.damper = readNumber(*it, "damper");
-    else if (key == "targetPosition")
-      out.targetPosition = readNumber(*it, "targetPosition");
-    else
-      throw FieldError("unknown key '" + key + "' (expected spring, damper, targetPosition)");
+    if (key == "spring") out.spring = readNumber(*it, "spring");
+    else if (key == "damper") out.damper = readNumber(*it, "damper");
+    else if (key == "targetPosition") out.targetPosition = readNumber(*it, "targetPosition");
+    else throw FieldError("unknown key '" + key + "' (expected spring, damper, targetPosition)");
   }
   v = out;
 }
@@ -376,16 +371,11 @@ void FieldCodec<WheelFrictionCurve>::read(WheelFrictionCurve& v, const nlohmann:
   WheelFrictionCurve out = v;
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
-    if (key == "extremumSlip")
-      out.extremumSlip = readNumber(*it, "extremumSlip");
-    else if (key == "extremumValue")
-      out.extremumValue = readNumber(*it, "extremumValue");
-    else if (key == "asymptoteSlip")
-      out.asymptoteSlip = readNumber(*it, "asymptoteSlip");
-    else if (key == "asymptoteValue")
-      out.asymptoteValue = readNumber(*it, "asymptoteValue");
-    else if (key == "stiffness")
-      out.stiffness = readNumber(*it, "stiffness");
+    if (key == "extremumSlip") out.extremumSlip = readNumber(*it, "extremumSlip");
+    else if (key == "extremumValue") out.extremumValue = readNumber(*it, "extremumValue");
+    else if (key == "asymptoteSlip") out.asymptoteSlip = readNumber(*it, "asymptoteSlip");
+    else if (key == "asymptoteValue") out.asymptoteValue = readNumber(*it, "asymptoteValue");
+    else if (key == "stiffness") out.stiffness = readNumber(*it, "stiffness");
     else
       throw FieldError("unknown key '" + key +
                        "' (expected extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness)");

@@ -6,9 +6,7 @@ namespace engine {
 
 namespace {
 
-float tanHalfFov(const Camera& c) {
-  return std::tan(std::clamp(c.fieldOfView, 1.0f, 179.0f) * kDeg2Rad * 0.5f);
-}
+float tanHalfFov(const Camera& c) { return std::tan(std::clamp(c.fieldOfView, 1.0f, 179.0f) * kDeg2Rad * 0.5f); }
 
 }  // namespace
 

@@ -164,36 +164,47 @@ std::shared_ptr<Mesh> plane() {
 
 std::shared_ptr<Mesh> makePrimitive(PrimitiveType type) {
   switch (type) {
-    case PrimitiveType::Box: return box();
-    case PrimitiveType::Cylinder: return cylinder();
-    case PrimitiveType::Sphere: return sphere();
-    case PrimitiveType::Capsule: return capsule();
-    case PrimitiveType::Plane: return plane();
-    case PrimitiveType::None: break;
+    case PrimitiveType::Box:
+      return box();
+    case PrimitiveType::Cylinder:
+      return cylinder();
+    case PrimitiveType::Sphere:
+      return sphere();
+    case PrimitiveType::Capsule:
+      return capsule();
+    case PrimitiveType::Plane:
+      return plane();
+    case PrimitiveType::None:
+      break;
   }
   return std::make_shared<Mesh>();
 }
 
 std::shared_ptr<const Mesh> sharedPrimitive(PrimitiveType type) {
-  static const std::array<std::shared_ptr<const Mesh>, 6> shapes = {
-      nullptr,
-      makePrimitive(PrimitiveType::Box),
-      makePrimitive(PrimitiveType::Cylinder),
-      makePrimitive(PrimitiveType::Sphere),
-      makePrimitive(PrimitiveType::Capsule),
-      makePrimitive(PrimitiveType::Plane)};
+  static const std::array<std::shared_ptr<const Mesh>, 6> shapes = {nullptr,
+                                                                    makePrimitive(PrimitiveType::Box),
+                                                                    makePrimitive(PrimitiveType::Cylinder),
+                                                                    makePrimitive(PrimitiveType::Sphere),
+                                                                    makePrimitive(PrimitiveType::Capsule),
+                                                                    makePrimitive(PrimitiveType::Plane)};
   const auto i = static_cast<size_t>(type);
   return i < shapes.size() ? shapes[i] : nullptr;
 }
 
 std::string_view primitiveName(PrimitiveType type) {
   switch (type) {
-    case PrimitiveType::Box: return "box";
-    case PrimitiveType::Cylinder: return "cylinder";
-    case PrimitiveType::Sphere: return "sphere";
-    case PrimitiveType::Capsule: return "capsule";
-    case PrimitiveType::Plane: return "plane";
-    case PrimitiveType::None: break;
+    case PrimitiveType::Box:
+      return "box";
+    case PrimitiveType::Cylinder:
+      return "cylinder";
+    case PrimitiveType::Sphere:
+      return "sphere";
+    case PrimitiveType::Capsule:
+      return "capsule";
+    case PrimitiveType::Plane:
+      return "plane";
+    case PrimitiveType::None:
+      break;
   }
   return "";
 }

@@ -166,8 +166,8 @@ std::array<Plane, 6> frustumPlanes(const Mat4& vp) {
     }
     return p;
   };
-  return {plane(r3, r0, 1), plane(r3, r0, -1), plane(r3, r1, 1), plane(r3, r1, -1), plane(r3, r2, 1),
-          plane(r3, r2, -1)};
+  return {plane(r3, r0, 1),  plane(r3, r0, -1), plane(r3, r1, 1),
+          plane(r3, r1, -1), plane(r3, r2, 1),  plane(r3, r2, -1)};
 }
 
 float maxAxisScale(const Mat4& m) {
@@ -240,9 +240,9 @@ bool Renderer::Impl::init(std::string& error) {
   if (!skyProgram.build("sky", kSkyVertexShader, kSkyFragmentShader, {}, error)) return false;
   if (!ui.init(error)) return false;
   const gl::Program& p = meshProgram;
-  mu = {p.uniform("uModel"),        p.uniform("uViewProj"), p.uniform("uNormalMatrix"), p.uniform("uTiling"),
-        p.uniform("uColor"),        p.uniform("uFlags"),    p.uniform("uEmission"),     p.uniform("uSunDirection"),
-        p.uniform("uSunColor"),     p.uniform("uAmbient"),  p.uniform("uCameraPos"),    p.uniform("uFog"),
+  mu = {p.uniform("uModel"),    p.uniform("uViewProj"), p.uniform("uNormalMatrix"), p.uniform("uTiling"),
+        p.uniform("uColor"),    p.uniform("uFlags"),    p.uniform("uEmission"),     p.uniform("uSunDirection"),
+        p.uniform("uSunColor"), p.uniform("uAmbient"),  p.uniform("uCameraPos"),    p.uniform("uFog"),
         p.uniform("uFogColor")};
   p.use();
   gl::Uniform1i(p.uniform("uTexture"), 0);

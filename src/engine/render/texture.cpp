@@ -40,7 +40,8 @@ std::shared_ptr<Texture> Texture::decode(const uint8_t* data, size_t size, int m
   }
   stbi_uc* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &comp, 4);
   if (!px) {
-    error = std::string("image could not be decoded: ") + (stbi_failure_reason() ? stbi_failure_reason() : "corrupt data");
+    error =
+        std::string("image could not be decoded: ") + (stbi_failure_reason() ? stbi_failure_reason() : "corrupt data");
     return nullptr;
   }
   std::vector<uint8_t> rgba(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);

@@ -11,7 +11,8 @@ constexpr int kMaxAssetTextureSize = 4096;
 std::shared_ptr<Texture> TextureLibrary::get(const std::string& name, std::string& error) {
   if (auto it = cache_.find(name); it != cache_.end()) return it->second;
   // Names come from scene files: keep them inside the textures folder.
-  if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos || name.find('\\') != std::string::npos) {
+  if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos ||
+      name.find('\\') != std::string::npos) {
     error = "texture name \"" + name + "\" must be a relative path inside assets/textures";
     return nullptr;
   }

@@ -42,7 +42,9 @@ struct FieldCodec<std::shared_ptr<Texture>> {
     if (!t) throw FieldError(error);
   }
   static std::string text(const std::shared_ptr<Texture>& t) { return t ? t->name() : "null"; }
-  static void parse(std::shared_ptr<Texture>&, std::string_view) { throw FieldError("textures cannot be set from text"); }
+  static void parse(std::shared_ptr<Texture>&, std::string_view) {
+    throw FieldError("textures cannot be set from text");
+  }
   static bool equals(const std::shared_ptr<Texture>& t, std::string_view s) { return text(t) == s; }
   static void copy(const std::shared_ptr<Texture>& from, std::shared_ptr<Texture>& to, const CloneRemap&) { to = from; }
   static Object* target(const std::shared_ptr<Texture>&) { return nullptr; }

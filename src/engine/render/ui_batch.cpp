@@ -105,8 +105,7 @@ void UiBatch::clear() {
   runs_.clear();
 }
 
-void UiBatch::quad(const Vec2 (&c)[4], const Rect& uv, Color color, const Texture* texture, Vec2 half,
-                   float radius) {
+void UiBatch::quad(const Vec2 (&c)[4], const Rect& uv, Color color, const Texture* texture, Vec2 half, float radius) {
   if (color.a <= 0) return;
   if (texture && texture->empty()) texture = nullptr;
   const size_t at = vertices_.size() / 4;
@@ -122,14 +121,13 @@ void UiBatch::quad(const Vec2 (&c)[4], const Rect& uv, Color color, const Textur
   const Vec2 local[4] = {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}};
   const Vec2 tex[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
   for (int i = 0; i < 4; ++i)
-    vertices_.push_back({c[i].x, c[i].y, tex[i].x, tex[i].y, color.r, color.g, color.b, color.a, local[i].x,
-                         local[i].y, half.x, half.y, radius, textured});
+    vertices_.push_back({c[i].x, c[i].y, tex[i].x, tex[i].y, color.r, color.g, color.b, color.a, local[i].x, local[i].y,
+                         half.x, half.y, radius, textured});
 }
 
 void UiBatch::rect(const Rect& r, const Rect& uv, Color color, const Texture* texture, float radius) {
   if (r.width <= 0 || r.height <= 0) return;
-  const Vec2 corners[4] = {
-      {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+  const Vec2 corners[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
   quad(corners, uv, color, texture, {r.width * 0.5f, r.height * 0.5f}, radius);
 }
 
@@ -143,8 +141,8 @@ void UiBatch::growIndices(size_t quads) {
     std::copy(idx, idx + 6, indices_.begin() + static_cast<std::ptrdiff_t>(q * 6));
   }
   gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
-  gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(uint32_t)),
-                 indices_.data(), GL_STATIC_DRAW);
+  gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(uint32_t)), indices_.data(),
+                 GL_STATIC_DRAW);
   indexQuads_ = n;
 }
 

@@ -93,9 +93,9 @@ void UiPainter::addGui(UiBatch& batch, float screenHeight) {
 void UiPainter::emitGui(UiBatch& batch, float screenHeight) {
   // GUI rectangles are {left, top, width, height} with y down; the batch wants screen pixels
   // with y up, after the GUI matrix.
-  auto place = [&](const Mat4& m, const Rect& r, Vec2 (&out)[4]) {
-    const Vec3 gui[4] = {{r.x, r.y + r.height, 0}, {r.x + r.width, r.y + r.height, 0}, {r.x + r.width, r.y, 0},
-                         {r.x, r.y, 0}};
+  auto place = [&](const Mat4& m, const Rect& r, Vec2(&out)[4]) {
+    const Vec3 gui[4] = {
+        {r.x, r.y + r.height, 0}, {r.x + r.width, r.y + r.height, 0}, {r.x + r.width, r.y, 0}, {r.x, r.y, 0}};
     for (int i = 0; i < 4; ++i) {
       const Vec3 p = m.transformPoint(gui[i]);
       out[i] = {p.x, screenHeight - p.y};
@@ -114,8 +114,8 @@ void UiPainter::emitGui(UiBatch& batch, float screenHeight) {
     Font* f = font(c.style.bold);
     if (!f) continue;
     const Texture* atlas = f->atlas().get();
-    const auto glyphs = f->layoutGui(c.text, c.rect, static_cast<float>(c.style.fontSize),
-                                     Font::anchorFor(c.style.alignment), true);
+    const auto glyphs =
+        f->layoutGui(c.text, c.rect, static_cast<float>(c.style.fontSize), Font::anchorFor(c.style.alignment), true);
     for (const GlyphQuad& g : glyphs) {
       place(c.matrix, g.screenRect, corners);
       batch.quad(corners, g.uv, c.color, atlas);

@@ -238,7 +238,8 @@ void UiSystem::collect(const Object& o, const Rect& parentRect, std::vector<UiDr
   if (auto* im = o.getComponent<Image>(); im && im->isActiveAndEnabled()) {
     UiDrawItem q;
     q.rect = px;
-    q.color = {im->color.r * buttonTint.r, im->color.g * buttonTint.g, im->color.b * buttonTint.b, im->color.a * buttonTint.a};
+    q.color = {im->color.r * buttonTint.r, im->color.g * buttonTint.g, im->color.b * buttonTint.b,
+               im->color.a * buttonTint.a};
     q.texture = im->texture && !im->texture->empty() ? im->texture.get() : nullptr;
     q.cornerRadius = im->cornerRadius * s;
     const float f = im->fillAmount();
@@ -319,7 +320,8 @@ std::vector<UiDrawItem> UiSystem::drawList() const {
       const float shown = static_cast<float>(rects.size()) / static_cast<float>(n);
       const float from = static_cast<float>(d->firstVisible) / static_cast<float>(n);
       UiDrawItem bar;
-      bar.rect = {(rects.front().x + rects.front().width - 5) * s, top * s - span * (from + shown), 4 * s, span * shown};
+      bar.rect = {(rects.front().x + rects.front().width - 5) * s, top * s - span * (from + shown), 4 * s,
+                  span * shown};
       bar.color = {0.45f, 0.5f, 0.58f, 1};
       bar.cornerRadius = 2 * s;
       out.push_back(bar);

@@ -15,13 +15,13 @@ namespace engine {
 // One thing to draw, in screen pixels (origin bottom left), back to front.
 struct UiDrawItem {
   enum class Kind { Quad, Text } kind = Kind::Quad;
-  Rect rect;                       // screen pixels
+  Rect rect;  // screen pixels
   Color color = Color::white();
   const Texture* texture = nullptr;  // none: a plain colour
-  Rect uv{0, 0, 1, 1};            // part of the texture (origin bottom left)
-  float cornerRadius = 0;         // pixels
+  Rect uv{0, 0, 1, 1};               // part of the texture (origin bottom left)
+  float cornerRadius = 0;            // pixels
   std::string text;
-  float fontSize = 14;            // pixels
+  float fontSize = 14;  // pixels
   TextAnchor alignment = TextAnchor::MiddleCenter;
   bool bold = false;
   bool wrap = true;

@@ -45,7 +45,17 @@ class UiRect : public Component {
   Rect rectIn(const Rect& parent) const;
 };
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 class Text : public Component {
  public:
@@ -101,7 +111,9 @@ class RawImage : public Component {
   Color color = Color::white();
   bool raycastTarget = true;
   static void describe(TypeBuilder<RawImage>& t) {
-    t.field("texture", &RawImage::texture).field("color", &RawImage::color).field("raycastTarget", &RawImage::raycastTarget);
+    t.field("texture", &RawImage::texture)
+        .field("color", &RawImage::color)
+        .field("raycastTarget", &RawImage::raycastTarget);
   }
 };
 

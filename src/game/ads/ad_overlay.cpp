@@ -182,8 +182,8 @@ void AdOverlay::build() {
   d.layer = form;
   d.title = text(element(e, box, "Title", pinned({0.5f, 1}, {0, -20}, {510, 40})), "", 26, kLight,
                  TextAnchor::MiddleCenter, true);
-  d.message = text(element(e, box, "Message", pinned({0.5f, 1}, {0, -70}, {510, 130})), "", 16, kSoft,
-                   TextAnchor::UpperLeft);
+  d.message =
+      text(element(e, box, "Message", pinned({0.5f, 1}, {0, -70}, {510, 130})), "", 16, kSoft, TextAnchor::UpperLeft);
   LabelledButton accept =
       labelledButton(e, box, "Accept", pinned({0.5f, 0}, {120, 34}, {220, 48}), handler(root, "Accept"), 18);
   LabelledButton decline =

@@ -79,8 +79,8 @@ class AdOverlay : public sdk::ads::FormPresenter {
   void build();
   void ensureBuilt();
   void openDialog(const std::string& title, const std::string& message, const std::string& acceptLabel,
-                  const std::string& declineLabel, bool markAccept, bool markDecline,
-                  std::function<void(bool)> answer, sdk::ads::Presentation kind);
+                  const std::string& declineLabel, bool markAccept, bool markDecline, std::function<void(bool)> answer,
+                  sdk::ads::Presentation kind);
   void answer(bool accepted);
   void close();
   void click();

@@ -102,8 +102,7 @@ void AdmobAds_Custom::onConsentGathered(const std::optional<std::string>& error)
   if (error) engine().log().error("Failed to gather consent with error: " + *error);
   else engine().log().info("Consent information is up to date.");
   if (consentAllowsAds()) {
-    engine().log().info(
-        "CanRequestAds Here >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>> ");
+    engine().log().info("CanRequestAds Here >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>> ");
     initializeAdmb();
   }
 }
@@ -144,8 +143,7 @@ void AdmobAds_Custom::onStarted(const std::optional<sdk::ads::InitializationStat
 void AdmobAds_Custom::RequestInterstitial() {
   sdk::ads::AdNetwork* net = network();
   if (!net || !consentAllowsAds()) return;
-  engine().log().info(
-      "Inter Ad Request Sent:" + std::string(94, '>'));
+  engine().log().info("Inter Ad Request Sent:" + std::string(94, '>'));
   DestroyInterstitialAd();
   const std::string unit = testAds ? std::string(sdk::ads::kTestInterstitialUnitId) : interstitial_AndroidId;
   auto life = lifeToken();

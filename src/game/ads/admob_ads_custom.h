@@ -37,7 +37,7 @@ class AdmobAds_Custom : public engine::Component, public AdService {
   engine::Vec2 customBannerSize;  // width, height; used when bannerAdSize is Custom
   Banner_AdSizes bannerAdSize = Banner_AdSizes::Banner_320x50;
   sdk::ads::AdPosition adPosition = sdk::ads::AdPosition::Top;
-  bool testAds = false;  // the network's published test units in place of the live ones
+  bool testAds = false;                               // the network's published test units in place of the live ones
   engine::Ref<ConsentController> _consentController;  // must be set
 
   static void describe(engine::TypeBuilder<AdmobAds_Custom>& t);

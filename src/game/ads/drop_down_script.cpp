@@ -30,12 +30,8 @@ chr::year_month_day lastDayIfMissing(chr::year_month_day d) {
   return d.ok() ? d : chr::year_month_day{d.year() / d.month() / chr::last};
 }
 
-chr::year_month_day movedYears(chr::year_month_day d, int years) {
-  return lastDayIfMissing(d + chr::years{years});
-}
-chr::year_month_day movedMonths(chr::year_month_day d, int months) {
-  return lastDayIfMissing(d + chr::months{months});
-}
+chr::year_month_day movedYears(chr::year_month_day d, int years) { return lastDayIfMissing(d + chr::years{years}); }
+chr::year_month_day movedMonths(chr::year_month_day d, int months) { return lastDayIfMissing(d + chr::months{months}); }
 chr::year_month_day movedDays(chr::year_month_day d, int days) {
   return chr::year_month_day{chr::sys_days{d} + chr::days{days}};
 }

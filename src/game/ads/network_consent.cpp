@@ -6,9 +6,12 @@ namespace game {
 
 ConsentModule::PrivacyOptions NetworkConsent::privacyOptionsRequirementStatus() {
   switch (consent_.privacyOptionsRequirementStatus()) {
-    case sdk::ads::PrivacyOptionsRequirementStatus::Unknown: return PrivacyOptions::Unknown;
-    case sdk::ads::PrivacyOptionsRequirementStatus::NotRequired: return PrivacyOptions::NotRequired;
-    case sdk::ads::PrivacyOptionsRequirementStatus::Required: return PrivacyOptions::Required;
+    case sdk::ads::PrivacyOptionsRequirementStatus::Unknown:
+      return PrivacyOptions::Unknown;
+    case sdk::ads::PrivacyOptionsRequirementStatus::NotRequired:
+      return PrivacyOptions::NotRequired;
+    case sdk::ads::PrivacyOptionsRequirementStatus::Required:
+      return PrivacyOptions::Required;
   }
   return PrivacyOptions::Unknown;
 }

@@ -29,10 +29,8 @@ void Autopilot::hold(const std::string& button, bool down) {
   const auto it = std::find(held_.begin(), held_.end(), button);
   if (down == (it != held_.end())) return;
   engine().input().queueButton(button, down);
-  if (down)
-    held_.push_back(button);
-  else
-    held_.erase(it);
+  if (down) held_.push_back(button);
+  else held_.erase(it);
 }
 
 void Autopilot::releaseAll() {
@@ -108,12 +106,9 @@ void Autopilot::onFrame() {
   // The next waypoint once this one is reached.
   const int count = static_cast<int>(route_.size());
   if (!finished && flatDistance(at, route_[static_cast<size_t>(target)]) < arriveRadius) {
-    if (target + 1 < count)
-      ++target;
-    else if (loop)
-      target = 0;
-    else
-      finished = true;
+    if (target + 1 < count) ++target;
+    else if (loop) target = 0;
+    else finished = true;
   }
 
   // Steering: taps whose length grows with the heading error.

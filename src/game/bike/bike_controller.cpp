@@ -307,8 +307,8 @@ void BikeController::ApplyLocalPositionToVisuals(engine::WheelCollider& collider
   const engine::Vec3 up = ct.up();
   engine::PhysicsWorld* world = engine::physics(engine());
   // The ray sees only solid ground: not triggers, not the bike itself.
-  const bool grounded = world && world->raycast(center, -up, collider.suspensionDistance + collider.radius, hit,
-                                                false, m_body.get());
+  const bool grounded =
+      world && world->raycast(center, -up, collider.suspensionDistance + collider.radius, hit, false, m_body.get());
   if (grounded) w.setPosition(hit.point + up * collider.radius);
   else w.setPosition(center - up * collider.suspensionDistance);
   if (holder.name() == "coll_front_wheel") isFrontWheelInAir = !grounded;

@@ -59,8 +59,8 @@ void HelicopterCamera::afterFrame() {
 
   // 4. While the pointer turns the view, the heading holds.
   if (!perfectMouseLook->movement)
-    currentRotationAngle = engine::smoothDampAngle(currentRotationAngle, wantedRotationAngle + LateRot, yVelocity,
-                                                   rotationSnapTime, dt);
+    currentRotationAngle =
+        engine::smoothDampAngle(currentRotationAngle, wantedRotationAngle + LateRot, yVelocity, rotationSnapTime, dt);
   // 5-6.
   currentHeight = engine::lerp(currentHeight, wantedHeight, heightDamping * dt);
   const engine::Vec3 tp = tgt.position();

@@ -1,7 +1,6 @@
 #include "sdk/ads/ad_settings.h"
 
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/text.h"
@@ -118,9 +117,12 @@ std::optional<LoadErrorKind> loadErrorKindFromText(std::string_view text) {
 
 std::string toString(LoadErrorKind kind) {
   switch (kind) {
-    case LoadErrorKind::NoFill: return "no-fill";
-    case LoadErrorKind::NetworkError: return "network-error";
-    case LoadErrorKind::InternalError: return "internal-error";
+    case LoadErrorKind::NoFill:
+      return "no-fill";
+    case LoadErrorKind::NetworkError:
+      return "network-error";
+    case LoadErrorKind::InternalError:
+      return "internal-error";
   }
   return "no-fill";
 }

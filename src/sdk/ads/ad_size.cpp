@@ -38,16 +38,20 @@ std::optional<AdPosition> adPositionFromCode(int code) {
 
 bool AdSize::isValid() const {
   switch (kind_) {
-    case Kind::Fixed: return width_ > 0 && height_ > 0;
-    case Kind::Smart: return true;
-    case Kind::AnchoredAdaptive: return width_ > 0 || width_ == kFullWidth;
+    case Kind::Fixed:
+      return width_ > 0 && height_ > 0;
+    case Kind::Smart:
+      return true;
+    case Kind::AnchoredAdaptive:
+      return width_ > 0 || width_ == kFullWidth;
   }
   return false;
 }
 
 PixelSize AdSize::resolve(ScreenSize screen) const {
   switch (kind_) {
-    case Kind::Fixed: return {width_, height_};
+    case Kind::Fixed:
+      return {width_, height_};
     case Kind::Smart:
       return {screen.width, screen.width >= kLeaderboardWidth ? kTallBannerHeight : kSmallBannerHeight};
     case Kind::AnchoredAdaptive: {
@@ -68,13 +72,27 @@ PixelRect bannerRect(PixelSize size, AdPosition position, ScreenSize screen) {
   int x = centreX;
   int y = top;
   switch (position) {
-    case AdPosition::Top: x = centreX, y = top; break;
-    case AdPosition::Bottom: x = centreX, y = bottom; break;
-    case AdPosition::TopLeft: x = left, y = top; break;
-    case AdPosition::TopRight: x = right, y = top; break;
-    case AdPosition::BottomLeft: x = left, y = bottom; break;
-    case AdPosition::BottomRight: x = right, y = bottom; break;
-    case AdPosition::Center: x = centreX, y = centreY; break;
+    case AdPosition::Top:
+      x = centreX, y = top;
+      break;
+    case AdPosition::Bottom:
+      x = centreX, y = bottom;
+      break;
+    case AdPosition::TopLeft:
+      x = left, y = top;
+      break;
+    case AdPosition::TopRight:
+      x = right, y = top;
+      break;
+    case AdPosition::BottomLeft:
+      x = left, y = bottom;
+      break;
+    case AdPosition::BottomRight:
+      x = right, y = bottom;
+      break;
+    case AdPosition::Center:
+      x = centreX, y = centreY;
+      break;
   }
   return {x, y, size.width, size.height};
 }

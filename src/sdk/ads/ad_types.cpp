@@ -6,12 +6,18 @@ namespace sdk::ads {
 
 std::string toString(AdErrorCode code) {
   switch (code) {
-    case AdErrorCode::InternalError: return "internal error";
-    case AdErrorCode::InvalidRequest: return "invalid request";
-    case AdErrorCode::NetworkError: return "network error";
-    case AdErrorCode::NoFill: return "no fill";
-    case AdErrorCode::AdAlreadyUsed: return "ad already used";
-    case AdErrorCode::FullScreenBusy: return "full-screen content busy";
+    case AdErrorCode::InternalError:
+      return "internal error";
+    case AdErrorCode::InvalidRequest:
+      return "invalid request";
+    case AdErrorCode::NetworkError:
+      return "network error";
+    case AdErrorCode::NoFill:
+      return "no fill";
+    case AdErrorCode::AdAlreadyUsed:
+      return "ad already used";
+    case AdErrorCode::FullScreenBusy:
+      return "full-screen content busy";
   }
   return "unknown error";
 }

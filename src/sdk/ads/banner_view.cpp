@@ -64,8 +64,8 @@ void BannerView::loadAd(const AdRequest& /*request*/) {
   std::weak_ptr<detail::BannerState> weak = state_;
   detail::NetworkCore* c = core.get();
   if (!state_->size.isValid()) {
-    const std::string message = "Invalid ad size " + std::to_string(state_->size.width()) + "x" +
-                                std::to_string(state_->size.height()) + ".";
+    const std::string message =
+        "Invalid ad size " + std::to_string(state_->size.width()) + "x" + std::to_string(state_->size.height()) + ".";
     c->after(0, [weak, generation, message] {
       auto s = weak.lock();
       if (!s || s->destroyed || s->loadGeneration != generation) return;

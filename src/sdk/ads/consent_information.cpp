@@ -96,22 +96,22 @@ void ConsentInformation::update(const ConsentRequestParameters& parameters, std:
   const bool underAge = parameters.tagForUnderAgeOfConsent;
   std::weak_ptr<ConsentState> weak = state_;
   NetworkCore* core = core_.get();
-  core->afterLatency([weak, core, region, underAge, onSuccess = std::move(onSuccess),
-                      onFailure = std::move(onFailure)] {
-    auto state = weak.lock();
-    if (!state) return;
-    if (const auto& failure = core->settings().consentUpdateError) {
-      core->deliver([onFailure, error = FormError{FormErrorCode::NetworkError, *failure}] {
-        if (onFailure) onFailure(error);
+  core->afterLatency(
+      [weak, core, region, underAge, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)] {
+        auto state = weak.lock();
+        if (!state) return;
+        if (const auto& failure = core->settings().consentUpdateError) {
+          core->deliver([onFailure, error = FormError{FormErrorCode::NetworkError, *failure}] {
+            if (onFailure) onFailure(error);
+          });
+          return;
+        }
+        state->underAge = underAge;
+        state->applyRegion(region);
+        core->deliver([onSuccess] {
+          if (onSuccess) onSuccess();
+        });
       });
-      return;
-    }
-    state->underAge = underAge;
-    state->applyRegion(region);
-    core->deliver([onSuccess] {
-      if (onSuccess) onSuccess();
-    });
-  });
 }
 
 ConsentStatus ConsentInformation::consentStatus() const { return state_->record.status; }

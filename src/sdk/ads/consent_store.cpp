@@ -1,10 +1,9 @@
 #include "sdk/ads/consent_store.h"
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/text.h"
 

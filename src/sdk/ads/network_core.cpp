@@ -123,9 +123,12 @@ AdValue NetworkCore::drawAdValue(std::int64_t minMicros, std::int64_t maxMicros)
 
 AdError NetworkCore::loadError() const {
   switch (settings_.loadError) {
-    case LoadErrorKind::NoFill: return {AdErrorCode::NoFill, "The network had no ad for this request."};
-    case LoadErrorKind::NetworkError: return {AdErrorCode::NetworkError, "The request could not reach the network."};
-    case LoadErrorKind::InternalError: return {AdErrorCode::InternalError, "The network failed to handle the request."};
+    case LoadErrorKind::NoFill:
+      return {AdErrorCode::NoFill, "The network had no ad for this request."};
+    case LoadErrorKind::NetworkError:
+      return {AdErrorCode::NetworkError, "The request could not reach the network."};
+    case LoadErrorKind::InternalError:
+      return {AdErrorCode::InternalError, "The network failed to handle the request."};
   }
   return {AdErrorCode::InternalError, "The network failed to handle the request."};
 }

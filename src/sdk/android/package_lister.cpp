@@ -30,10 +30,8 @@ std::vector<std::string> PackageLister::installedPackages(engine::Engine& engine
   if (const nlohmann::json* list = engine.settings().find("installedPackages")) {
     if (list->is_array()) {
       for (const auto& name : *list) {
-        if (name.is_string())
-          names.push_back(trimmed(name.get<std::string>()));
-        else
-          engine.log().error("Setting installedPackages: skipped " + name.dump() + ", which is not a package name");
+        if (name.is_string()) names.push_back(trimmed(name.get<std::string>()));
+        else engine.log().error("Setting installedPackages: skipped " + name.dump() + ", which is not a package name");
       }
       std::erase(names, "");
       return names;

@@ -16,10 +16,8 @@ T& perEngine(engine::Engine& e) {
   struct Holder {
     explicit Holder(engine::Engine& en) : value(make(en)) {}
     static T make(engine::Engine& en) {
-      if constexpr (std::is_constructible_v<T, engine::Engine&>)
-        return T(en);
-      else
-        return T();
+      if constexpr (std::is_constructible_v<T, engine::Engine&>) return T(en);
+      else return T();
     }
     engine::LifeToken life;
     T value;

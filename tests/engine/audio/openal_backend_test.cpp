@@ -147,10 +147,12 @@ TEST_F(OpenAlLoopbackTest, SoundsComeFromTheirSideOfTheListener) {
   for (const auto& c : cases) {
     const std::string yaw = std::to_string(c.listenerYaw), blend = std::to_string(c.blend);
     loadSceneJson(R"({"objects": [
-      {"name": "Ears", "rotation": [0, )" + yaw + R"(, 0], "components": [{"type": "AudioListener"}]},
-      {"name": "Horn", "position": )" + c.position + R"(, "components": [
-        {"type": "AudioSource", "clip": "tone.wav", "loop": true, "minDistance": 10, "spatialBlend": )" + blend +
-                  "}]}]}");
+      {"name": "Ears", "rotation": [0, )" +
+                  yaw + R"(, 0], "components": [{"type": "AudioListener"}]},
+      {"name": "Horn", "position": )" +
+                  c.position + R"(, "components": [
+        {"type": "AudioSource", "clip": "tone.wav", "loop": true, "minDistance": 10, "spatialBlend": )" +
+                  blend + "}]}]}");
     frames(1);
     Channels out = render(al, 8192);
     const float rightOverLeft = rms(out[1]) / rms(out[0]);
@@ -177,7 +179,8 @@ TEST_F(OpenAlLoopbackTest, SoundsAheadComeFromTheFrontSpeakers) {
     const std::string position = "[0, 0, " + std::to_string(z) + "]";
     loadSceneJson(R"({"objects": [
       {"name": "Ears", "components": [{"type": "AudioListener"}]},
-      {"name": "Horn", "position": )" + position + R"(, "components": [
+      {"name": "Horn", "position": )" +
+                  position + R"(, "components": [
         {"type": "AudioSource", "clip": "tone.wav", "loop": true, "minDistance": 10, "spatialBlend": 1}]}]})");
     frames(1);
     Channels out = render(al, 8192);

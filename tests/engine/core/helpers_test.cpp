@@ -59,10 +59,12 @@ TEST(MathTest, EulerAnglesComposeZThenXThenYAndReadBackInRange) {
   EXPECT_NEAR(f.y, -1, 1e-6);
   // z is applied first: roll then pitch then yaw.
   engine::Quat q = engine::Quat::euler(30, 40, 50);
-  engine::Quat manual = engine::Quat::angleAxis(40, engine::Vec3::up()) * engine::Quat::angleAxis(30, engine::Vec3::right()) *
+  engine::Quat manual = engine::Quat::angleAxis(40, engine::Vec3::up()) *
+                        engine::Quat::angleAxis(30, engine::Vec3::right()) *
                         engine::Quat::angleAxis(50, engine::Vec3::forward());
   EXPECT_LT(engine::angleBetween(q, manual), 1e-3f);
-  for (engine::Vec3 e : {engine::Vec3{30, 40, 50}, engine::Vec3{-10, 0, 0}, engine::Vec3{0, -90, 5}, engine::Vec3{350, 200, 359}}) {
+  for (engine::Vec3 e :
+       {engine::Vec3{30, 40, 50}, engine::Vec3{-10, 0, 0}, engine::Vec3{0, -90, 5}, engine::Vec3{350, 200, 359}}) {
     engine::Vec3 back = engine::Quat::euler(e).eulerAngles();
     for (float a : {back.x, back.y, back.z}) {
       EXPECT_GE(a, 0.0f);

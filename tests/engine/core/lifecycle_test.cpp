@@ -110,7 +110,8 @@ TEST_F(LifecycleTest, SceneComponentsAreAllCreatedInFileOrderBeforeAnyStarts) {
   frames(1);
   // Starts come first, then the first physics steps and frames.
   ASSERT_GE(gTrace.size(), 3u);
-  EXPECT_THAT(std::vector<std::string>(gTrace.begin(), gTrace.begin() + 3), ElementsAre("a:start", "a1:start", "b:start"));
+  EXPECT_THAT(std::vector<std::string>(gTrace.begin(), gTrace.begin() + 3),
+              ElementsAre("a:start", "a1:start", "b:start"));
   gTrace.clear();
   frames(5);
   for (const auto& t : gTrace) EXPECT_EQ(t.find(":start"), std::string::npos) << "start ran twice: " << t;

@@ -91,20 +91,19 @@ class ProgressStoreTest : public ::testing::Test {
 TEST_F(ProgressStoreTest, ValuesSurviveReopenBitExact) {
   const std::vector<std::pair<std::string, int>> ints = {
       {"zero", 0}, {"one", 1}, {"minus", -1}, {"max", INT_MAX}, {"min", INT_MIN}, {"KeysCollected", 1234567}};
-  const std::vector<std::pair<std::string, float>> floats = {
-      {"f.zero", 0.0f},
-      {"f.negzero", -0.0f},
-      {"f.third", 1.0f / 3.0f},
-      {"f.tenth", 0.1f},
-      {"f.negative", -2.25f},
-      {"f.denorm", std::numeric_limits<float>::denorm_min()},
-      {"f.tinynormal", FLT_MIN},
-      {"f.max", FLT_MAX},
-      {"f.inf", std::numeric_limits<float>::infinity()},
-      {"f.neginf", -std::numeric_limits<float>::infinity()},
-      {"f.nan", std::bit_cast<float>(0x7fc01234u)},
-      {"f.negnan", std::bit_cast<float>(0xffc00001u)},
-      {"DistanceCovered", 3.75f}};
+  const std::vector<std::pair<std::string, float>> floats = {{"f.zero", 0.0f},
+                                                             {"f.negzero", -0.0f},
+                                                             {"f.third", 1.0f / 3.0f},
+                                                             {"f.tenth", 0.1f},
+                                                             {"f.negative", -2.25f},
+                                                             {"f.denorm", std::numeric_limits<float>::denorm_min()},
+                                                             {"f.tinynormal", FLT_MIN},
+                                                             {"f.max", FLT_MAX},
+                                                             {"f.inf", std::numeric_limits<float>::infinity()},
+                                                             {"f.neginf", -std::numeric_limits<float>::infinity()},
+                                                             {"f.nan", std::bit_cast<float>(0x7fc01234u)},
+                                                             {"f.negnan", std::bit_cast<float>(0xffc00001u)},
+                                                             {"DistanceCovered", 3.75f}};
   {
     auto store = open();
     for (const auto& [k, v] : ints) store->setInt(k, v ^ 1);  // replaced below: the last write must win

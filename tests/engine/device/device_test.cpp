@@ -1,6 +1,8 @@
 // Opening URLs: only clean http and https addresses reach the handler, and the desktop opener
 // hands the URL to xdg-open as one argument, without a shell, and without waiting for it.
 
+#include "engine/device/device.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,7 +14,6 @@
 #include <thread>
 
 #include "engine/core/log.h"
-#include "engine/device/device.h"
 
 namespace fs = std::filesystem;
 
@@ -71,7 +72,8 @@ class DesktopOpenerTest : public testing::Test {
     fs::remove_all(dir_, ec);
   }
   std::string waitForArgs() {
-    for (int i = 0; i < 500 && !fs::exists(dir_ / "args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !fs::exists(dir_ / "args"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(dir_ / "args");
     std::stringstream text;
     text << in.rdbuf();

@@ -1,8 +1,8 @@
 // Keys, pointer and virtual buttons: "pressed" and "released" hold for exactly one frame.
 
-#include <gtest/gtest.h>
-
 #include "engine/input/input.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -173,8 +173,8 @@ TEST_F(SdlInputTest, PointerPositionsHaveTheirOriginAtTheBottomLeft) {
   EXPECT_TRUE(input_.pointerDown(0));
   EXPECT_EQ(input_.pointerPosition(), (Vec2{10, 580}));
 
-  feed({mouseButton(SDL_BUTTON_RIGHT, true, 10, 20), mouseButton(SDL_BUTTON_MIDDLE, true, 10, 20),
-        mouseMotion(400, 0)});
+  feed(
+      {mouseButton(SDL_BUTTON_RIGHT, true, 10, 20), mouseButton(SDL_BUTTON_MIDDLE, true, 10, 20), mouseMotion(400, 0)});
   frame();
   EXPECT_TRUE(input_.pointerHeld(1));
   EXPECT_TRUE(input_.pointerHeld(2));
@@ -297,8 +297,8 @@ TEST_F(SdlInputTest, ControllerAxesHaveADeadZoneAndTriggerDifference) {
     float stick;
     float horizontal;
   };
-  for (const Case& c : {Case{0.1f, 0}, Case{-0.15f, 0}, Case{0.575f, 0.5f}, Case{-0.575f, -0.5f}, Case{1, 1},
-                        Case{-1, -1}}) {
+  for (const Case& c :
+       {Case{0.1f, 0}, Case{-0.15f, 0}, Case{0.575f, 0.5f}, Case{-0.575f, -0.5f}, Case{1, 1}, Case{-1, -1}}) {
     feed({padAxis(SDL_CONTROLLER_AXIS_LEFTX, c.stick)});
     frame();
     EXPECT_NEAR(input_.axis("Horizontal"), c.horizontal, 1e-3) << c.stick;

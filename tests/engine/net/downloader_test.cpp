@@ -211,12 +211,8 @@ TEST_F(DownloaderTest, BodiesOverTheLimitAreErrors) {
     bool fits;
   };
   const Case cases[] = {
-      {server_.url("/announced"), false},
-      {server_.url("/unannounced"), false},
-      {dir_.fileUrl("big.json"), false},
-      {server_.url("/exact"), true},
-      {server_.url("/exact-unannounced"), true},
-      {dir_.fileUrl("exact.json"), true},
+      {server_.url("/announced"), false}, {server_.url("/unannounced"), false},      {dir_.fileUrl("big.json"), false},
+      {server_.url("/exact"), true},      {server_.url("/exact-unannounced"), true}, {dir_.fileUrl("exact.json"), true},
   };
   for (const Case& c : cases) {
     auto d = fetch(c.url);

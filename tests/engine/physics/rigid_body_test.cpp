@@ -207,10 +207,8 @@ TEST_F(RigidBodyTest, FastSmallBodiesDoNotPassThroughAThinWall) {
     body("Shot").setVelocity({150 / 3.6f, 0, 0});
     steps(50);
     const float x = obj("Shot")->transform().position().x;
-    if (c.expectStopped)
-      EXPECT_LT(x, 5.0f) << c.name;
-    else
-      EXPECT_GT(x, 5.0f) << c.name;  // shows that the step alone would carry it through
+    if (c.expectStopped) EXPECT_LT(x, 5.0f) << c.name;
+    else EXPECT_GT(x, 5.0f) << c.name;  // shows that the step alone would carry it through
   }
 }
 

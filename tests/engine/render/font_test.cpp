@@ -110,9 +110,9 @@ TEST_F(FontTest, NineAlignmentsPlaceTheBlockInTheBox) {
     int row;     // 0 upper, 1 middle, 2 lower
   };
   const Case cases[] = {
-      {TextAnchor::UpperLeft, 0, 0},   {TextAnchor::UpperCenter, 1, 0},  {TextAnchor::UpperRight, 2, 0},
-      {TextAnchor::MiddleLeft, 0, 1},  {TextAnchor::MiddleCenter, 1, 1}, {TextAnchor::MiddleRight, 2, 1},
-      {TextAnchor::LowerLeft, 0, 2},   {TextAnchor::LowerCenter, 1, 2},  {TextAnchor::LowerRight, 2, 2},
+      {TextAnchor::UpperLeft, 0, 0},  {TextAnchor::UpperCenter, 1, 0},  {TextAnchor::UpperRight, 2, 0},
+      {TextAnchor::MiddleLeft, 0, 1}, {TextAnchor::MiddleCenter, 1, 1}, {TextAnchor::MiddleRight, 2, 1},
+      {TextAnchor::LowerLeft, 0, 2},  {TextAnchor::LowerCenter, 1, 2},  {TextAnchor::LowerRight, 2, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.anchor));
@@ -148,8 +148,9 @@ TEST_F(FontTest, TextWithoutInkGivesNoQuads) {
     EXPECT_TRUE(font_->layout(text, {0, 0, 100, 100}, 14, TextAnchor::MiddleCenter, true).empty()) << text;
   }
   EXPECT_TRUE(font_->layout("abc", {0, 0, 100, 100}, 0, TextAnchor::MiddleCenter, true).empty());
-  EXPECT_TRUE(font_->layout("abc", {0, 0, 100, 100}, std::numeric_limits<float>::quiet_NaN(), TextAnchor::MiddleCenter,
-                            true).empty());
+  EXPECT_TRUE(
+      font_->layout("abc", {0, 0, 100, 100}, std::numeric_limits<float>::quiet_NaN(), TextAnchor::MiddleCenter, true)
+          .empty());
   EXPECT_EQ(font_->measure("", 14), engine::Vec2{});
 }
 
@@ -163,7 +164,12 @@ TEST_F(FontTest, MissingCodePointsAndBrokenUtf8StillLayOut) {
   EXPECT_FALSE(font_->hasGlyph(0xE000));
   // A private-use character, a truncated sequence, stray continuation bytes, an overlong form
   // and a surrogate: each stands as one replacement glyph.
-  const std::string text = "a\xEE\x80\x80" "b\xE2\x82" "c\x80\xBF" "d\xC0\xAF" "e\xED\xA0\x80";
+  const std::string text =
+      "a\xEE\x80\x80"
+      "b\xE2\x82"
+      "c\x80\xBF"
+      "d\xC0\xAF"
+      "e\xED\xA0\x80";
   auto quads = font_->layout(text, {0, 0, 2000, 100}, 18, TextAnchor::MiddleLeft, false);
   EXPECT_GE(quads.size(), 6u);
   for (const auto& q : quads) EXPECT_GT(q.screenRect.width, 0);
@@ -243,9 +249,7 @@ TEST(FontLoadTest, BadFilesAreRefusedWithTheirName) {
   EXPECT_FALSE(Font::load(dir / "missing.ttf", error));
   EXPECT_NE(error.find("missing.ttf"), std::string::npos) << error;
 
-  {
-    std::ofstream(dir / "garbage.ttf") << "this is not a font at all, just some text long enough";
-  }
+  { std::ofstream(dir / "garbage.ttf") << "this is not a font at all, just some text long enough"; }
   error.clear();
   EXPECT_FALSE(Font::load(dir / "garbage.ttf", error));
   EXPECT_NE(error.find("garbage.ttf"), std::string::npos) << error;

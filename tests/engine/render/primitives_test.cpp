@@ -15,8 +15,8 @@ using engine::Vec3;
 struct Shape {
   PrimitiveType type;
   const char* name;
-  Vec3 size;      // of the bounds
-  float volume;   // of the ideal solid; 0 for the open plane
+  Vec3 size;     // of the bounds
+  float volume;  // of the ideal solid; 0 for the open plane
 };
 
 const Shape kShapes[] = {

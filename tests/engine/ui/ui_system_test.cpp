@@ -1,9 +1,10 @@
 // The on-screen UI model: layout, clicks, drop-downs, fill amounts and pointer events.
 
+#include "engine/ui/ui_system.h"
+
 #include <gmock/gmock.h>
 
 #include "engine/engine_components.h"
-#include "engine/ui/ui_system.h"
 #include "support/engine_fixture.h"
 
 namespace {

@@ -106,8 +106,8 @@ TEST_F(AdOverlayTest, BannersAreDrawnAtTheirPlacesWithTheUisOriginAtTheBottomAnd
   eng().device().setScreen(1280, 720, 96);
   sdk::ads::BannerView bottom(network(), std::string(sdk::ads::kTestBannerUnitId), sdk::ads::AdSize::banner(),
                               sdk::ads::AdPosition::Bottom);
-  sdk::ads::BannerView topLeft(network(), std::string(sdk::ads::kTestBannerUnitId),
-                               sdk::ads::AdSize::mediumRectangle(), sdk::ads::AdPosition::TopLeft);
+  sdk::ads::BannerView topLeft(network(), std::string(sdk::ads::kTestBannerUnitId), sdk::ads::AdSize::mediumRectangle(),
+                               sdk::ads::AdPosition::TopLeft);
   int clicks = 0;
   bottom.events().clicked.subscribe([&] { ++clicks; });
   bottom.loadAd({});

@@ -43,8 +43,8 @@ TEST(BannerAdSizesTest, CustomSidesTruncateTowardZeroAndStayWithinInt) {
     float side;
     int expected;
   } cases[] = {
-      {320.99f, 320}, {50.0f, 50}, {0.5f, 0}, {-0.7f, 0}, {-12.9f, -12}, {1e12f, INT_MAX}, {-1e12f, INT_MIN},
-      {NAN, 0}, {INFINITY, 0},
+      {320.99f, 320},   {50.0f, 50},       {0.5f, 0}, {-0.7f, 0},    {-12.9f, -12},
+      {1e12f, INT_MAX}, {-1e12f, INT_MIN}, {NAN, 0},  {INFINITY, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(game::truncatedSide(c.side), c.expected) << c.side;
 }

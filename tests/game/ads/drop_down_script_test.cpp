@@ -83,7 +83,7 @@ TEST_F(DropDownScriptTest, ConfirmShowsOnlyForARealDateAndCaptionsTakeTheChoiceC
     bool confirm;
     engine::Color m, d, y;
   } cases[] = {
-      {3, 7, 0, false, G, G, R},  {3, 7, 41, true, G, G, G},   {2, 30, 51, false, G, R, G},
+      {3, 7, 0, false, G, G, R},   {3, 7, 41, true, G, G, G},   {2, 30, 51, false, G, R, G},
       {4, 31, 41, false, G, R, G}, {2, 29, 52, false, G, R, G}, {2, 29, 51, true, G, G, G},
       {2, 29, 0, false, G, G, R},  {0, 5, 41, false, R, G, G},  {1, 31, 41, true, G, G, G},
   };

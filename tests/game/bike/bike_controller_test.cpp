@@ -21,7 +21,7 @@ using testing_support::kSuspensionDistance;
 using testing_support::kWheelRadius;
 using testing_support::yawOf;
 
-constexpr float kTorque = 200;      // EngineTorque after start
+constexpr float kTorque = 200;       // EngineTorque after start
 constexpr float kBrakePower = 1500;  // frontBrakePower after start
 constexpr float kNormalCoM = -0.5f;
 
@@ -77,15 +77,14 @@ TEST_F(BikeControllerTest, SteeringNarrowsWithSpeedAlongTheDefaultCurve) {
     float steer, handlebar;
   };
   const Case cases[] = {
-      {0, 1, false, 60, 20},         {0, -0.5f, false, -30, -10}, {50, 1, false, 31.5f, 10.5f},
-      {100, 1, false, 3, 1},         {150, -1, false, -3, -1},    {0, 0, false, 0, 0},
-      {0, 1, true, 0, 0},
+      {0, 1, false, 60, 20},    {0, -0.5f, false, -30, -10}, {50, 1, false, 31.5f, 10.5f}, {100, 1, false, 3, 1},
+      {150, -1, false, -3, -1}, {0, 0, false, 0, 0},         {0, 1, true, 0, 0},
   };
   loadBike();
   settle();
   for (const Case& c : cases) {
-    const std::string what = "at " + std::to_string(c.kmh) + " km/h, H " + std::to_string(c.H) +
-                             (c.crashed ? ", crashed" : "");
+    const std::string what =
+        "at " + std::to_string(c.kmh) + " km/h, H " + std::to_string(c.H) + (c.crashed ? ", crashed" : "");
     hub().Horizontal = c.H;
     bike().crashed = c.crashed;
     stepAt(ms(c.kmh));
@@ -140,12 +139,12 @@ TEST_F(BikeControllerTest, FullThrottleWithTheFrontUpStiffensTheRearSpringAndOth
     float V, noseUp, startSpring, spring;
   };
   const Case cases[] = {
-      {1, 10, 35000, 40000},     // (360 − 350) × 500 on top of the start value
-      {1, 39, 35000, 54500},     //
-      {1, 50, 35000, 55000},     // at most 20000 above it
-      {1, 0, 37000, 37000},      // level full throttle leaves it as it is
-      {0.89f, 10, 37000, 36500}, // anything else relaxes it by 500
-      {0, 0, 35000, 35000},      // and never below the start value
+      {1, 10, 35000, 40000},      // (360 − 350) × 500 on top of the start value
+      {1, 39, 35000, 54500},      //
+      {1, 50, 35000, 55000},      // at most 20000 above it
+      {1, 0, 37000, 37000},       // level full throttle leaves it as it is
+      {0.89f, 10, 37000, 36500},  // anything else relaxes it by 500
+      {0, 0, 35000, 35000},       // and never below the start value
   };
   for (const Case& c : cases) {
     const std::string what = "V " + std::to_string(c.V) + ", nose up " + std::to_string(c.noseUp);
@@ -189,7 +188,16 @@ TEST_F(BikeControllerTest, FrontBrakeTorqueAndTheStoppieShiftOfTheMarker) {
       {"forward cap", 18, -1, false, false, -0.35f, 0.36f, kNormalCoM, {}, 1500, {0, -0.3425f, zCap}},
       {"1 km/h resets the height", 1, -1, false, false, -0.35f, 0, kNormalCoM, {}, 1500, {0, kNormalCoM, 0}},
       {"standstill caps a high rest point", 0, -1, false, false, -0.35f, 0, 0.2f, {}, 1500, {0, -0.1f, 0}},
-      {"leaning 30 degrees still resets", 0, -1, false, false, -0.35f, 0, kNormalCoM, {0, 0, 30}, 1500,
+      {"leaning 30 degrees still resets",
+       0,
+       -1,
+       false,
+       false,
+       -0.35f,
+       0,
+       kNormalCoM,
+       {0, 0, 30},
+       1500,
        {0, kNormalCoM, 0}},
       {"stoppie pose keeps the height", 0, -1, false, false, -0.35f, 0, kNormalCoM, {15, 0, 0}, 1500, {0, -0.35f, 0}},
   };
@@ -266,7 +274,7 @@ TEST_F(BikeControllerTest, RearBrakeTakesSidewaysGripAwayBySpeedAndLettingGoGive
   const Case cases[] = {
       {0, 0, 0.025f, 0.9f},
       {90, 0, 0.025f - 90.0f / 10000, 0.9f - 90.0f / 300},  // 0.016 per step up to 0.6
-      {0, 0.5f, 0.025f, 0.9f},                             // the rider's forward shift grips the front
+      {0, 0.5f, 0.025f, 0.9f},                              // the rider's forward shift grips the front
   };
   for (const Case& c : cases) {
     const std::string what = "at " + std::to_string(c.kmh) + " km/h, shift " + std::to_string(c.verticalMassShift);
@@ -306,11 +314,8 @@ TEST_F(BikeControllerTest, ReverseEngagesOnlyWhenTheSpeedReadsZero) {
     bool crashed, engaged;
   };
   const Case cases[] = {
-      {ms(18), false, false},
-      {ms(0.1f), false, false},
-      {ms(0.04f), false, true},  // reads 0.0
-      {0, true, false},
-      {0, false, true},
+      {ms(18), false, false}, {ms(0.1f), false, false}, {ms(0.04f), false, true},  // reads 0.0
+      {0, true, false},       {0, false, true},
   };
   for (const Case& c : cases) {
     loadBike();
@@ -318,8 +323,8 @@ TEST_F(BikeControllerTest, ReverseEngagesOnlyWhenTheSpeedReadsZero) {
     hub().reverse = true;
     bike().crashed = c.crashed;
     stepAt(c.metresPerSecond);
-    EXPECT_EQ(bike().isReverseOn, c.engaged) << "at " << kmh(c.metresPerSecond) << " km/h"
-                                             << (c.crashed ? ", crashed" : "");
+    EXPECT_EQ(bike().isReverseOn, c.engaged)
+        << "at " << kmh(c.metresPerSecond) << " km/h" << (c.crashed ? ", crashed" : "");
   }
   hub().reverse = false;
   stepAt(ms(18));

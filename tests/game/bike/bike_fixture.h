@@ -41,33 +41,43 @@ inline std::string bikeScene(const BikeOptions& o = {}) {
   std::ostringstream s;
   const auto wheel = [&](const char* name, float z, const char* mesh, float spring) {
     s << R"({"name": ")" << name << R"(", "position": [0, 0, )" << z << R"(], "components": [
-          {"type": "WheelCollider", "radius": )" << kWheelRadius << R"(, "suspensionDistance": )"
-      << kSuspensionDistance << R"(, "suspensionSpring": {"spring": )" << spring << R"(}}],
-         "children": [{"name": ")" << mesh << R"("}, {"name": "Spare"}]})";
+          {"type": "WheelCollider", "radius": )"
+      << kWheelRadius << R"(, "suspensionDistance": )" << kSuspensionDistance << R"(, "suspensionSpring": {"spring": )"
+      << spring << R"(}}],
+         "children": [{"name": ")"
+      << mesh << R"("}, {"name": "Spare"}]})";
   };
   s << R"({"objects": [
     {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [600, 1, 600]}]},
     {"name": "gameScenario", "components": [{"type": "controlHub"}]},
     {"name": "EspText", "active": false},
-    {"name": "Bike", "tag": "Player", "position": [0, )" << o.height << R"(, 0], "components": [
-      {"type": "RigidBody", "mass": )" << kBikeMass << R"(},
+    {"name": "Bike", "tag": "Player", "position": [0, )"
+    << o.height << R"(, 0], "components": [
+      {"type": "RigidBody", "mass": )"
+    << kBikeMass << R"(},
       {"type": "BoxCollider", "center": [0, 0.35, 0], "size": [0.3, 0.3, 1.0]},
-      {"type": "BikeController", "enabled": )" << (o.controllerEnabled ? "true" : "false") << R"(,
+      {"type": "BikeController", "enabled": )"
+    << (o.controllerEnabled ? "true" : "false") << R"(,
        "coll_frontWheel": "Bike/coll_front_wheel", "coll_rearWheel": "Bike/coll_rear_wheel",
        "meshFrontWheel": "Bike/coll_front_wheel/FrontMesh", "meshRearWheel": "Bike/coll_rear_wheel/RearMesh",
-       "CoM": "Bike/CoM", "normalCoM": )" << o.normalCoM << R"(, "rearPendulumn": "Bike/SwingArm",
+       "CoM": "Bike/CoM", "normalCoM": )"
+    << o.normalCoM << R"(, "rearPendulumn": "Bike/SwingArm",
        "steeringWheel": "Bike/Handlebar", "tempSteeringWheel": "Bike/Handlebar2",
-       "suspensionFront_down": "Bike/ForkLower", "frontBrakePower": )" << kFrontBrakePower << R"(,
-       "EngineTorque": )" << kEngineTorque << R"(, "airRes": 1, "MaxEngineRPM": )" << kMaxEngineRPM
-    << R"(, "EngineRedline": )" << kEngineRedline << R"(, "MinEngineRPM": )" << kMinEngineRPM << R"(,
-       "GearRatio": )" << o.gearRatio << R"(, "CurrentGear": )" << o.currentGear << R"(, "EspText": "EspText"})"
-    << o.extraComponents << R"(],
+       "suspensionFront_down": "Bike/ForkLower", "frontBrakePower": )"
+    << kFrontBrakePower << R"(,
+       "EngineTorque": )"
+    << kEngineTorque << R"(, "airRes": 1, "MaxEngineRPM": )" << kMaxEngineRPM << R"(, "EngineRedline": )"
+    << kEngineRedline << R"(, "MinEngineRPM": )" << kMinEngineRPM << R"(,
+       "GearRatio": )"
+    << o.gearRatio << R"(, "CurrentGear": )" << o.currentGear << R"(, "EspText": "EspText"})" << o.extraComponents
+    << R"(],
      "children": [)";
   wheel("coll_front_wheel", 0.7f, "FrontMesh", o.frontSpring);
   s << ",";
   wheel("coll_rear_wheel", -0.7f, "RearMesh", o.rearSpring);
   s << R"(,
-      {"name": "CoM", "position": [0, )" << o.normalCoM << R"(, 0]},
+      {"name": "CoM", "position": [0, )"
+    << o.normalCoM << R"(, 0]},
       {"name": "SwingArm", "position": [0, 0.1, -0.35]},
       {"name": "ForkLower", "position": [0, 0.2, 0.65]},
       {"name": "Handlebar", "position": [0, 0.7, 0.55], "rotation": [0, 15, 0]},

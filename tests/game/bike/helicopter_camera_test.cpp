@@ -1,6 +1,8 @@
 // The chase camera: the sideways view offset and its speed range, its decay, the heading held
 // while the pointer moves, the switch to the rag doll and back, and the stretch with speed.
 
+#include "game/bike/helicopter_camera.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "engine/physics/rigid_body.h"
-#include "game/bike/helicopter_camera.h"
 #include "game/bike/motorbike_controller.h"
 #include "game/bike/perfect_mouse_look.h"
 #include "game/game_fixture.h"
@@ -30,7 +31,8 @@ std::string cameraScene(const std::string& cameraFields = "", bool mouseLookRuns
     {"name": "Camera", "position": [0, 0, -20], "components": [
       {"type": "HelicopterCamera", "PrimaryTarget": "Bike", "counterRotation": true, "distanceMultiplier": 0.5)" +
          cameraFields + R"(},
-      {"type": "PerfectMouseLook", "enabled": )" + (mouseLookRuns ? "true" : "false") + R"(}]}]})";
+      {"type": "PerfectMouseLook", "enabled": )" +
+         (mouseLookRuns ? "true" : "false") + R"(}]}]})";
 }
 
 class HelicopterCameraTest : public GameFixture {
@@ -54,8 +56,8 @@ TEST_F(HelicopterCameraTest, SteeringKeysSwingTheViewWithinARangeThatNarrowsWith
     float perFrame, limit;
   };
   const Case cases[] = {
-      {100, {"d"}, 0.333f, 11},     {100, {"right"}, 0.333f, 11}, {100, {"a"}, -0.333f, -9},
-      {100, {"left"}, -0.333f, -9}, {40, {"d"}, 0.333f, 26},      {40, {"a"}, -0.333f, -24},
+      {100, {"d"}, 0.333f, 11},      {100, {"right"}, 0.333f, 11}, {100, {"a"}, -0.333f, -9},
+      {100, {"left"}, -0.333f, -9},  {40, {"d"}, 0.333f, 26},      {40, {"a"}, -0.333f, -24},
       {100, {"a", "d"}, 0.333f, 11},  // right wins
   };
   for (const Case& c : cases) {

@@ -2,13 +2,14 @@
 // moving and reversing; the rider's lean keys; the freeze key; steering, stability mode, restart;
 // and the adapter driving the real bike.
 
+#include "game/bike/keyboard_controls.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "game/bike/bike_fixture.h"
-#include "game/bike/keyboard_controls.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The joystick adapter through real on-screen pointer events: drags on either joystick, drags
 // past a background's edge, the screen halves, presses by object name, and the release.
 
+#include "game/bike/mobile_controls.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/bike/control_hub.h"
-#include "game/bike/mobile_controls.h"
 #include "game/game_fixture.h"
 
 namespace {

@@ -1,9 +1,10 @@
 // What the chase camera and the telemetry read of the ridden bike: the fall and the steering rate.
 
+#include "game/bike/motorbike_controller.h"
+
 #include <gtest/gtest.h>
 
 #include "game/bike/bike_fixture.h"
-#include "game/bike/motorbike_controller.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // The mouse look: smoothing of the pointer, the turn it builds, the clamp per axis, and folding
 // the turn into the base orientation once the pointer rests.
 
+#include "game/bike/perfect_mouse_look.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "game/bike/perfect_mouse_look.h"
 #include "game/game_fixture.h"
 
 namespace {
@@ -61,8 +62,8 @@ TEST_F(PerfectMouseLookTest, EachAxisIsClampedToHalfItsRangeBelow360AndUnlimited
   for (const Case& c : cases) {
     load(c.fields);
     for (int i = 0; i < 30; ++i) step(c.perStep.x, c.perStep.y);
-    const std::string what = std::string(c.fields) + " moving " + std::to_string(c.perStep.x) + ", " +
-                             std::to_string(c.perStep.y);
+    const std::string what =
+        std::string(c.fields) + " moving " + std::to_string(c.perStep.x) + ", " + std::to_string(c.perStep.y);
     if (c.absolute.x < 0) EXPECT_GT(look()._mouseAbsolute.x, 720) << what;
     else EXPECT_FLOAT_EQ(look()._mouseAbsolute.x, c.absolute.x) << what;
     EXPECT_FLOAT_EQ(look()._mouseAbsolute.y, c.absolute.y) << what;

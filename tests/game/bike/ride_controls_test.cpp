@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 
-
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/bike/control_hub.h"

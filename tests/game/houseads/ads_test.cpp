@@ -288,10 +288,8 @@ TEST_F(AdsTest, MalformedFeedsEndTheirRunWithAnErrorLineAndLeaveTheirSetOff) {
   for (int i = 0; i < 1001; ++i) many.push_back({"1a", storeUrl("x"), "img/a1a.png"});
   auto entryWith = [](const std::string& member, const nlohmann::json& value) {
     nlohmann::json e = {{"slotid", "1a"}, {"adurl", storeUrl("a1a")}, {"imgurl", "img/a1a.png"}};
-    if (value.is_null())
-      e.erase(member);
-    else
-      e[member] = value;
+    if (value.is_null()) e.erase(member);
+    else e[member] = value;
     return nlohmann::json{{"slots", {e}}}.dump();
   };
   struct Case {

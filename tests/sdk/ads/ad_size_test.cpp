@@ -28,14 +28,20 @@ TEST(AdSizeTest, ResolvesEachKindAgainstTheScreen) {
       {"smart, narrow screen", AdSize::smartBanner(), kPortrait, {720, 50}},
       {"smart, leaderboard fits", AdSize::smartBanner(), {728, 400}, {728, 90}},
       {"smart, wide screen", AdSize::smartBanner(), kLandscape, {1280, 90}},
-      {"adaptive, full width portrait", AdSize::currentOrientationAnchoredAdaptive(AdSize::kFullWidth), kPortrait,
+      {"adaptive, full width portrait",
+       AdSize::currentOrientationAnchoredAdaptive(AdSize::kFullWidth),
+       kPortrait,
        {720, 90}},
-      {"adaptive, phone portrait", AdSize::currentOrientationAnchoredAdaptive(AdSize::kFullWidth), {360, 640},
+      {"adaptive, phone portrait",
+       AdSize::currentOrientationAnchoredAdaptive(AdSize::kFullWidth),
+       {360, 640},
        {360, 54}},
       {"adaptive, small width floors at 50", AdSize::currentOrientationAnchoredAdaptive(200), kPortrait, {200, 50}},
       // Landscape: the same width allows 96 but the short screen holds it to 15 % of 360.
-      {"adaptive, landscape held by height", AdSize::currentOrientationAnchoredAdaptive(AdSize::kFullWidth),
-       kSmallLandscape, {640, 54}},
+      {"adaptive, landscape held by height",
+       AdSize::currentOrientationAnchoredAdaptive(AdSize::kFullWidth),
+       kSmallLandscape,
+       {640, 54}},
   };
   for (const auto& c : cases) EXPECT_EQ(c.size.resolve(c.screen), c.expected) << c.name;
 }

@@ -82,7 +82,8 @@ class ConsentInformationTest : public ::testing::Test {
   }
 
   static void updateConsent(AdNetwork& network, ConsentRequestParameters params = {}) {
-    network.consentInformation().update(params, [] {}, [](const FormError&) {});
+    network.consentInformation().update(
+        params, [] {}, [](const FormError&) {});
     settle(network);
   }
 
@@ -102,7 +103,8 @@ TEST_F(ConsentInformationTest, FirstRunGoesFromUnknownToRequiredToObtainedAndIsR
   EXPECT_FALSE(consent.canRequestAds());
 
   bool updated = false;
-  consent.update({}, [&] { updated = true; }, [](const FormError&) { FAIL() << "update failed"; });
+  consent.update(
+      {}, [&] { updated = true; }, [](const FormError&) { FAIL() << "update failed"; });
   network->update(0.4);
   EXPECT_FALSE(updated);
   EXPECT_EQ(consent.consentStatus(), ConsentStatus::Unknown);
@@ -224,7 +226,8 @@ TEST_F(ConsentInformationTest, AFailingUpdateReportsItsMessageAndKeepsTheStatus)
   auto network = makeNetwork();
   std::optional<FormError> failure;
   bool succeeded = false;
-  network->consentInformation().update({}, [&] { succeeded = true; }, [&](const FormError& e) { failure = e; });
+  network->consentInformation().update(
+      {}, [&] { succeeded = true; }, [&](const FormError& e) { failure = e; });
   settle(*network);
   EXPECT_FALSE(succeeded);
   ASSERT_TRUE(failure);

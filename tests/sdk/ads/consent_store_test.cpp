@@ -64,8 +64,8 @@ TEST_F(ConsentStoreTest, AFileThatCannotBeWrittenIsAnError) {
   std::ofstream(dir_ / "occupied") << "a file where a directory should be";
   const ConsentStore store(dir_ / "occupied" / "consent.json");
   std::string error;
-  EXPECT_FALSE(store.save({ConsentStatus::Required, PrivacyOptionsRequirementStatus::Required, ConsentChoice::None},
-                          &error));
+  EXPECT_FALSE(
+      store.save({ConsentStatus::Required, PrivacyOptionsRequirementStatus::Required, ConsentChoice::None}, &error));
   EXPECT_NE(error.find("consent.json"), std::string::npos) << error;
 }
 

@@ -182,8 +182,8 @@ TEST_F(InterstitialAdTest, AShownAdIsSpentAndClosesOnlyAfterTheCountdown) {
   ASSERT_TRUE(network_->closeInterstitial());
   EXPECT_FALSE(network_->isInterstitialShowing());
   network_->update(0);
-  EXPECT_EQ(events, (std::vector<std::string>{"opened", "impression", "paid", "failed: ad already used", "clicked",
-                                              "closed"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"opened", "impression", "paid", "failed: ad already used", "clicked", "closed"}));
   EXPECT_FALSE(ad->canShowAd());
 }
 
