@@ -1,12 +1,15 @@
 #pragma once
 // How each kind of scene-settable field is read from a scene file, printed, parsed from a script
 // and copied along with its object. Modules add codecs for their own asset types by
-// specialising FieldCodec.
+// specialising FieldCodec. Kinds that only read-only properties have (optional values, maps, plain
+// pointers) need only kind, text, equals and target.
 
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -265,6 +268,58 @@ struct FieldCodec<std::vector<T>> : CodecDefaults<std::vector<T>> {
     to.resize(from.size());
     for (size_t i = 0; i < from.size(); ++i) FieldCodec<T>::copy(from[i], to[i], remap);
   }
+};
+
+// Read-only kinds: what properties hold.
+template <class T>
+struct FieldCodec<std::optional<T>> {
+  static std::string kindText() { return std::string("optional ") + FieldCodec<T>::kind(); }
+  static const char* kind() {
+    static const std::string k = kindText();
+    return k.c_str();
+  }
+  static std::string text(const std::optional<T>& v) { return v ? FieldCodec<T>::text(*v) : "unset"; }
+  static bool equals(const std::optional<T>& v, std::string_view s) {
+    if (!v) return s == "unset";
+    return s != "unset" && FieldCodec<T>::equals(*v, s);
+  }
+  static Object* target(const std::optional<T>& v) { return v ? FieldCodec<T>::target(*v) : nullptr; }
+};
+
+template <class K, class V>
+struct FieldCodec<std::map<K, V>> {
+  static std::string kindText() {
+    return std::string("map from ") + FieldCodec<K>::kind() + " to " + FieldCodec<V>::kind();
+  }
+  static const char* kind() {
+    static const std::string k = kindText();
+    return k.c_str();
+  }
+  // In key order, so the text is the same from run to run.
+  static std::string text(const std::map<K, V>& m) {
+    std::string out = "{";
+    for (const auto& [k, v] : m)
+      out += (out.size() > 1 ? ", " : "") + FieldCodec<K>::text(k) + ": " + FieldCodec<V>::text(v);
+    return out + "}";
+  }
+  static bool equals(const std::map<K, V>& m, std::string_view s) { return text(m) == s; }
+  static Object* target(const std::map<K, V>&) { return nullptr; }
+};
+
+template <>
+struct FieldCodec<Object*> {
+  static const char* kind() { return "object"; }
+  static std::string text(const Object* o) { return codec_detail::objectText(o); }
+  static bool equals(const Object* o, std::string_view s) { return text(o) == s; }
+  static Object* target(Object* o) { return o; }
+};
+
+template <class T>
+struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static const char* kind() { return "component"; }
+  static std::string text(const T* c) { return codec_detail::objectText(c ? &c->object() : nullptr); }
+  static bool equals(const T* c, std::string_view s) { return text(c) == s; }
+  static Object* target(const T* c) { return c ? &c->object() : nullptr; }
 };
 
 template <>

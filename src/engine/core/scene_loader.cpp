@@ -189,6 +189,9 @@ class Builder : public FieldContext {
         "object " + c.object().path() + ", component " + type.name + ", field \"" + fieldName + "\"";
     const FieldInfo* f = type.field(fieldName);
     if (!f) throw LoadError(file + ": " + where + ": " + type.name + " has no such field");
+    if (!f->settable)
+      throw LoadError(file + ": " + where + ": a read-only property that " + type.name +
+                      " keeps itself; scenes cannot set it");
     base_ = base;
     where_ = where;
     file_ = file;

@@ -10,6 +10,14 @@
 //   }
 //
 // and the game registers it by name: registry.add<HelicopterCamera>("HelicopterCamera").
+//
+// State that the component keeps for itself (found on creation, computed each step, held behind a
+// getter) is declared as a property: scripts read it by name, but no scene can set it and copying
+// an object does not carry it over.
+//
+//     t.property("fronadReady", &Ads::fronadReady);                  // a const getter
+//     t.property("wantedHeight", &HelicopterCamera::wantedHeight);   // a member
+//     t.property("isReady", [](const LoadJarClass& c) { ... });      // anything computed
 
 #include <functional>
 #include <memory>
@@ -46,6 +54,8 @@ struct FieldInfo {
   std::function<bool(const Component&, std::string_view)> equals;
   std::function<void(const Component&, Component&, const CloneRemap&)> copy;
   std::function<Object*(const Component&)> target;
+  // False for a read-only property: scenes and scripts may read it but never set it.
+  bool settable = true;
 };
 
 struct MethodInfo {
@@ -110,6 +120,30 @@ class TypeBuilder {
       Codec::copy(static_cast<const T&>(from).*member, static_cast<T&>(to).*member, remap);
     };
     f.target = [member](const Component& c) { return Codec::target(static_cast<const T&>(c).*member); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // `get` is a member, a const member function without arguments, or a callable taking const T&.
+  template <class Get>
+  TypeBuilder& property(std::string name, Get get) {
+    using V = std::remove_cvref_t<std::invoke_result_t<const Get&, const T&>>;
+    using Codec = FieldCodec<V>;
+    FieldInfo f;
+    f.name = name;
+    f.kind = Codec::kind();
+    f.settable = false;
+    f.read = [name](Component&, const nlohmann::json&, FieldContext&) {
+      throw FieldError(name + " is a read-only property");
+    };
+    f.text = [get](const Component& c) { return Codec::text(std::invoke(get, static_cast<const T&>(c))); };
+    f.parse = [name](Component&, std::string_view) { throw FieldError(name + " is a read-only property"); };
+    f.equals = [get](const Component& c, std::string_view s) {
+      return Codec::equals(std::invoke(get, static_cast<const T&>(c)), s);
+    };
+    // A copy starts from its own state, not the original's.
+    f.copy = [](const Component&, Component&, const CloneRemap&) {};
+    f.target = [get](const Component& c) { return Codec::target(std::invoke(get, static_cast<const T&>(c))); };
     info_.fields.push_back(std::move(f));
     return *this;
   }

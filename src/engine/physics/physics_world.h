@@ -37,6 +37,19 @@ struct RaycastHit {
   RigidBody* rigidBody = nullptr;  // the body the collider moves with, if any
 };
 
+// The hit's collider may be gone by the time a script looks, so only the geometry is shown.
+template <>
+struct FieldCodec<RaycastHit> {
+  static const char* kind() { return "ray-cast hit"; }
+  static std::string text(const RaycastHit& h) {
+    if (!h.collider) return "none";
+    return "point " + FieldCodec<Vec3>::text(h.point) + ", normal " + FieldCodec<Vec3>::text(h.normal) + ", distance " +
+           formatGeneral(h.distance);
+  }
+  static bool equals(const RaycastHit& h, std::string_view s) { return text(h) == s; }
+  static Object* target(const RaycastHit&) { return nullptr; }
+};
+
 class PhysicsWorld : public System {
  public:
   explicit PhysicsWorld(Engine& engine);

@@ -41,7 +41,12 @@ struct FieldCodec<std::shared_ptr<Texture>> {
     t = textureLibrary(ctx.engine()).get(j.get<std::string>(), error);
     if (!t) throw FieldError(error);
   }
-  static std::string text(const std::shared_ptr<Texture>& t) { return t ? t->name() : "null"; }
+  // A texture made in code (a placeholder) has no name; its size tells it apart.
+  static std::string text(const std::shared_ptr<Texture>& t) {
+    if (!t) return "null";
+    if (!t->name().empty()) return t->name();
+    return "unnamed " + std::to_string(t->width()) + "x" + std::to_string(t->height()) + " texture";
+  }
   static void parse(std::shared_ptr<Texture>&, std::string_view) {
     throw FieldError("textures cannot be set from text");
   }

@@ -14,6 +14,19 @@ namespace {
 // The single instance's object goes by this name once it is kept; nothing looks it up by it.
 constexpr const char* kDisplayName = "AdmobAds";
 
+// How scripts see the held ads: the unit and where the ad stands.
+std::string bannerText(const sdk::ads::BannerView* b) {
+  if (!b) return "none";
+  const char* state = b->isDestroyed() ? "destroyed" : !b->isLoaded() ? "loading" : b->isVisible() ? "shown" : "hidden";
+  return "banner " + b->unitId() + ": " + state;
+}
+
+std::string interstitialText(const sdk::ads::InterstitialAd* ad) {
+  if (!ad) return "none";
+  const char* state = ad->isDestroyed() ? "destroyed" : ad->canShowAd() ? "ready" : "spent";
+  return "interstitial " + ad->unitId() + ": " + state;
+}
+
 }  // namespace
 
 void AdmobAds_Custom::describe(engine::TypeBuilder<AdmobAds_Custom>& t) {
@@ -28,7 +41,15 @@ void AdmobAds_Custom::describe(engine::TypeBuilder<AdmobAds_Custom>& t) {
       .field("adPosition", &AdmobAds_Custom::adPosition)
       .field("testAds", &AdmobAds_Custom::testAds)
       .field("_consentController", &AdmobAds_Custom::_consentController)
+      .property("instance", [](const AdmobAds_Custom& c) { return engine::Ref<AdmobAds_Custom>(instance(c.engine())); })
+      .property("_isInitialized",
+                [](const AdmobAds_Custom& c) {
+                  AdNetworkSystem* ads = adNetworkSystem(c.engine());
+                  return ads ? ads->serviceShared().isInitialized : std::optional<bool>();
+                })
       .field("runOnce", &AdmobAds_Custom::runOnce)
+      .property("bannerView", [](const AdmobAds_Custom& c) { return bannerText(c.bannerView.get()); })
+      .property("interstitial", [](const AdmobAds_Custom& c) { return interstitialText(c.interstitial.get()); })
       .method("InitializeAdsConsent", &AdmobAds_Custom::InitializeAdsConsent)
       .method("initializeAdmb", &AdmobAds_Custom::initializeAdmb)
       .method("RequestInterstitial", &AdmobAds_Custom::RequestInterstitial)

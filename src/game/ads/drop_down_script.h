@@ -40,6 +40,9 @@ class DropDownScript : public engine::Component {
         .field("year", &DropDownScript::year)
         .field("ageVarification_Pnl", &DropDownScript::ageVarification_Pnl)
         .field("selectButton", &DropDownScript::selectButton)
+        .property("Month", &DropDownScript::Month)
+        .property("Day", &DropDownScript::Day)
+        .property("Year", &DropDownScript::Year)
         .field("dateOfBirth", &DropDownScript::dateOfBirth)
         .method("OkButton", &DropDownScript::OkButton)
         .method("SelectButton", &DropDownScript::SelectButton);

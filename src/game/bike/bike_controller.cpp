@@ -30,6 +30,8 @@ void BikeController::describe(engine::TypeBuilder<BikeController>& t) {
       .field("baseDistance", &BikeController::baseDistance)
       .field("wheelbarRestrictCurve", &BikeController::wheelbarRestrictCurve)
       .field("tempMaxWheelAngle", &BikeController::tempMaxWheelAngle)
+      .property("wheelCCenter", &BikeController::wheelCCenter)
+      .property("hit", &BikeController::hit)
       .field("bikeSpeed", &BikeController::bikeSpeed)
       .field("isReverseOn", &BikeController::isReverseOn)
       .field("frontBrakePower", &BikeController::frontBrakePower)
@@ -41,6 +43,9 @@ void BikeController::describe(engine::TypeBuilder<BikeController>& t) {
       .field("EngineRPM", &BikeController::EngineRPM)
       .field("GearRatio", &BikeController::GearRatio)
       .field("CurrentGear", &BikeController::CurrentGear)
+      .property("ctrlHub", &BikeController::ctrlHub)
+      .property("outsideControls", &BikeController::outsideControls)
+      .property("m_body", &BikeController::m_body)
       .field("EspText", &BikeController::EspText)
       .field("ESP", &BikeController::ESP);
 }

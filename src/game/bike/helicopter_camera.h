@@ -38,20 +38,35 @@ class HelicopterCamera : public engine::Component {
   bool prevFallen = false;
 
   static void describe(engine::TypeBuilder<HelicopterCamera>& t) {
-    t.field("PrimaryTarget", &HelicopterCamera::PrimaryTarget)
+    t.property("target", &HelicopterCamera::target)
+        .field("PrimaryTarget", &HelicopterCamera::PrimaryTarget)
         .field("SecondaryTarget", &HelicopterCamera::SecondaryTarget)
         .field("distance", &HelicopterCamera::distance)
         .field("height", &HelicopterCamera::height)
         .field("heightDamping", &HelicopterCamera::heightDamping)
         .field("lookAtHeight", &HelicopterCamera::lookAtHeight)
+        .property("parentRigidbody", &HelicopterCamera::parentRigidbody)
         .field("rotationSnapTime", &HelicopterCamera::rotationSnapTime)
         .field("distanceSnapTime", &HelicopterCamera::distanceSnapTime)
         .field("distanceMultiplier", &HelicopterCamera::distanceMultiplier)
-        .field("counterRotation", &HelicopterCamera::counterRotation)
-        .field("LateRot", &HelicopterCamera::LateRot)
+        .property("initialdistanceMultiplier", &HelicopterCamera::initialdistanceMultiplier)
+        .property("lookAtVector", &HelicopterCamera::lookAtVector)
         .field("usedDistance", &HelicopterCamera::usedDistance)
-        .field("currentRotationAngle", &HelicopterCamera::currentRotationAngle);
+        .property("wantedRotationAngle", &HelicopterCamera::wantedRotationAngle)
+        .field("currentRotationAngle", &HelicopterCamera::currentRotationAngle)
+        .property("wantedHeight", &HelicopterCamera::wantedHeight)
+        .property("currentHeight", &HelicopterCamera::currentHeight)
+        .property("wantedPosition", &HelicopterCamera::wantedPosition)
+        .property("yVelocity", &HelicopterCamera::yVelocity)
+        .property("zVelocity", &HelicopterCamera::zVelocity)
+        .property("perfectMouseLook", &HelicopterCamera::perfectMouseLook)
+        .field("LateRot", &HelicopterCamera::LateRot)
+        .field("counterRotation", &HelicopterCamera::counterRotation)
+        .property("motorbikeController", &HelicopterCamera::motorbikeController)
+        .property("changed", &HelicopterCamera::changed)
+        .property("prevFallen", &HelicopterCamera::prevFallen);
   }
+
   void onStart() override;
   void afterFrame() override;
 };

@@ -6,6 +6,17 @@
 
 namespace game {
 
+void keyboardControls::describe(engine::TypeBuilder<keyboardControls>& t) {
+  t.property("ctrlHub", &keyboardControls::ctrlHub)
+      .property("outsideControls", &keyboardControls::outsideControls)
+      .property("bikecontrolScript", &keyboardControls::bikecontrolScript)
+      .field("Backward", &keyboardControls::Backward)
+      .field("Forward", &keyboardControls::Forward)
+      .field("brake", &keyboardControls::brake)
+      .field("wheelie", &keyboardControls::wheelie)
+      .field("frontBrake", &keyboardControls::frontBrake);
+}
+
 void keyboardControls::onStart() {
   outsideControls = findControlHub(engine(), ctrlHub);
   engine::Object* player = engine().findWithTag("Player");

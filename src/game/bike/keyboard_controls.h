@@ -19,13 +19,7 @@ class keyboardControls : public engine::Component {
   engine::Ref<BikeController> bikecontrolScript;
   bool Backward = false, Forward = false, brake = false, wheelie = false, frontBrake = false;
 
-  static void describe(engine::TypeBuilder<keyboardControls>& t) {
-    t.field("Backward", &keyboardControls::Backward)
-        .field("Forward", &keyboardControls::Forward)
-        .field("brake", &keyboardControls::brake)
-        .field("wheelie", &keyboardControls::wheelie)
-        .field("frontBrake", &keyboardControls::frontBrake);
-  }
+  static void describe(engine::TypeBuilder<keyboardControls>& t);
   void onStart() override;
   void onFrame() override;
 

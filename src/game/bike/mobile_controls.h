@@ -21,8 +21,14 @@ class mobileControls : public engine::Component {
   static void describe(engine::TypeBuilder<mobileControls>& t) {
     t.field("bgImgJoyRight", &mobileControls::bgImgJoyRight)
         .field("bgImgJoyLeft", &mobileControls::bgImgJoyLeft)
+        .property("joystickImg", &mobileControls::joystickImg)
+        .property("joystickImgLeft", &mobileControls::joystickImgLeft)
         .field("inputVector", &mobileControls::inputVector)
-        .field("inputVectorLeft", &mobileControls::inputVectorLeft);
+        .field("inputVectorLeft", &mobileControls::inputVectorLeft)
+        .field("rearBrakeOn", &mobileControls::rearBrakeOn)
+        .field("restartBike", &mobileControls::restartBike)
+        .property("ctrlHub", &mobileControls::ctrlHub)
+        .property("outsideControls", &mobileControls::outsideControls);
   }
   void onStart() override;
   void onDrag(const engine::PointerEvent& e) override;

@@ -18,7 +18,9 @@ class PerfectMouseLook : public engine::Component {
   bool movement = false;
 
   static void describe(engine::TypeBuilder<PerfectMouseLook>& t) {
-    t.field("clampInDegrees", &PerfectMouseLook::clampInDegrees)
+    t.property("_mouseAbsolute", &PerfectMouseLook::_mouseAbsolute)
+        .property("_smoothMouse", &PerfectMouseLook::_smoothMouse)
+        .field("clampInDegrees", &PerfectMouseLook::clampInDegrees)
         .field("sensitivity", &PerfectMouseLook::sensitivity)
         .field("smoothing", &PerfectMouseLook::smoothing)
         .field("targetDirection", &PerfectMouseLook::targetDirection)

@@ -19,6 +19,7 @@ class MainMenuManager : public engine::Component {
   static void describe(engine::TypeBuilder<MainMenuManager>& t) {
     t.field("menu", &MainMenuManager::menu)
         .field("privcy_options", &MainMenuManager::privcy_options)
+        .property("MainSound", &MainMenuManager::MainSound)
         .field("PlayButtonSound", &MainMenuManager::PlayButtonSound)
         .method("MainMenuButton", &MainMenuManager::MainMenuButton)
         .method("ShowPrivacyOptionsForm", &MainMenuManager::ShowPrivacyOptionsForm);

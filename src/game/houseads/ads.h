@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/net/downloader.h"
 #include "engine/render/texture.h"
+#include "engine/render/texture_library.h"
 #include "game/houseads/house_ad_service.h"
 #include "game/houseads/json_reader.h"
 
@@ -51,6 +52,25 @@ class Ads : public engine::Component, public HouseAdService {
         .field("isAd3", &Ads::isAd3)
         .field("isAd4", &Ads::isAd4)
         .field("isAd5", &Ads::isAd5)
+        .property("LimitBackAd", [](const Ads&) { return LimitBackAd; })
+        .property("Instance", [](const Ads& a) { return engine::Ref<Ads>(Instance(a.engine())); })
+        .property("fronadReady", &Ads::fronadReady)
+        .property("backReady", &Ads::backReady)
+        .property("frontAdLastUpate", &Ads::frontAdLastUpate)
+        .property("backAdLastUpate", &Ads::backAdLastUpate)
+        .property("InstalledApps", &Ads::InstalledApps)
+        .property("MainRootNode", &Ads::MainRootNode)
+        .property("BackscreenRootNode", &Ads::BackscreenRootNode)
+        .property("frontAdURL", &Ads::frontAdURL)
+        .property("frontAdImgURL", &Ads::frontAdImgURL)
+        .property("frontBannerTex", &Ads::frontBannerTex)
+        .property("backAdBannerURL", &Ads::backAdBannerURL)
+        .property("backAdURL", &Ads::backAdURL)
+        .property("backAdTex", &Ads::backAdTex)
+        .property("UseCaching", [](const Ads&) { return UseCaching; })
+        .property("CachedTextures", &Ads::CachedTextures)
+        .property("CachedURLs", &Ads::CachedURLs)
+        .property("CacheSessionCleaned", &Ads::CacheSessionCleaned)
         .method("ResetMainBanners", &Ads::ResetMainBanners)
         .method("ResetBackscreenBanners", &Ads::ResetBackscreenBanners)
         .method("FuncReq", &Ads::FuncReq);

@@ -20,6 +20,9 @@ class Call : public engine::Component {
   static void describe(engine::TypeBuilder<Call>& t) {
     t.field("Slot_Number", &Call::Slot_Number)
         .field("isBackAd", &Call::isBackAd)
+        .property("adTex", &Call::adTex)
+        .property("shown", &Call::shown)
+        .property("timeOfUpdate", &Call::timeOfUpdate)
         .method("FncBtnPress", &Call::FncBtnPress);
   }
 

@@ -52,6 +52,12 @@ std::optional<std::string> JsonNode::string() const {
   return node_->get<std::string>();
 }
 
+std::string JsonNode::dump() const {
+  if (!node_) return {};
+  // A feed's text is checked as UTF-8 when parsed; replacing keeps the dump from ever throwing.
+  return node_->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void JsonNode::reverseElements() {
   if (isArray()) std::reverse(node_->begin(), node_->end());
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/field_codecs.h"
+
 namespace game {
 
 class JsonNode {
@@ -38,6 +40,8 @@ class JsonNode {
 
   // Reverses an array's elements in place, for every node of the same tree.
   void reverseElements();
+  // The tree as compact JSON text; empty for none.
+  std::string dump() const;
 
  private:
   JsonNode(std::shared_ptr<nlohmann::json> root, nlohmann::json* node) : root_(std::move(root)), node_(node) {}
@@ -46,3 +50,13 @@ class JsonNode {
 };
 
 }  // namespace game
+
+namespace engine {
+template <>
+struct FieldCodec<game::JsonNode> {
+  static const char* kind() { return "JSON tree"; }
+  static std::string text(const game::JsonNode& n) { return n ? n.dump() : "none"; }
+  static bool equals(const game::JsonNode& n, std::string_view s) { return text(n) == s; }
+  static Object* target(const game::JsonNode&) { return nullptr; }
+};
+}  // namespace engine

@@ -22,6 +22,13 @@ class LoadJarClass : public engine::Component {
     bool isLogEnabled = false;
   };
   static State& state(engine::Engine& engine);
+  // The bridge's state is the run's, not this component's: every bridge component shows the same.
+  static void describe(engine::TypeBuilder<LoadJarClass>& t) {
+    t.property("act", [](const LoadJarClass& c) { return handleText(state(c.engine()).act.id); })
+        .property("loaderJava", [](const LoadJarClass& c) { return handleText(state(c.engine()).loaderJava.id); })
+        .property("isReady", [](const LoadJarClass& c) { return state(c.engine()).isReady; })
+        .property("isLogEnabled", [](const LoadJarClass& c) { return state(c.engine()).isLogEnabled; });
+  }
 
   void onCreate() override;
 
@@ -36,6 +43,7 @@ class LoadJarClass : public engine::Component {
 
  private:
   static bool readyToCall(const State& s) { return s.act && s.loaderJava; }
+  static std::string handleText(uint64_t id) { return id ? "handle " + std::to_string(id) : "null"; }
 };
 
 }  // namespace game

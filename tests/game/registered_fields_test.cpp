@@ -1,0 +1,119 @@
+// Every field and property that the game's components declare in their data models can be read
+// by name (`expect field`, `print`), spelled exactly as the data models write them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/type_registry.h"
+#include "game/game.h"
+
+namespace {
+
+struct Declared {
+  const char* component;
+  std::vector<const char*> names;
+  // State the component keeps for itself: readable, never set by a scene.
+  std::vector<const char*> readOnly;
+};
+
+const Declared kDeclared[] = {
+    {"MainMenuManager", {"menu", "privcy_options", "PlayButtonSound"}, {"MainSound"}},
+    {"MenuAppear", {"menu", "bundleId"}, {}},
+    {"DataImplementer",
+     {"MainCar", "PlayerCar1", "PlayerCar2", "PlayerCar3", "PlayerCar4", "PlayerCar5", "PlayerCar6", "WheelButton",
+      "carSelect"},
+     {}},
+    {"GameManager", {"loadingPanel"}, {}},
+    {"DataHandler", {"carSel"}, {}},
+    {"controlHub",
+     {"Vertical", "Horizontal", "VerticalMassShift", "HorizontalMassShift", "ESPMode", "rearBrakeOn", "restartBike",
+      "fullRestartBike", "reverse"},
+     {}},
+    {"BikeController",
+     {"coll_frontWheel",
+      "coll_rearWheel",
+      "meshFrontWheel",
+      "meshRearWheel",
+      "isFrontWheelInAir",
+      "stiffPowerGain",
+      "tmpMassShift",
+      "crashed",
+      "CoM",
+      "normalCoM",
+      "rearPendulumn",
+      "steeringWheel",
+      "tempSteeringWheel",
+      "suspensionFront_down",
+      "normalFrontSuspSpring",
+      "normalRearSuspSpring",
+      "forgeBlocked",
+      "baseDistance",
+      "wheelbarRestrictCurve",
+      "tempMaxWheelAngle",
+      "bikeSpeed",
+      "isReverseOn",
+      "frontBrakePower",
+      "EngineTorque",
+      "airRes",
+      "MaxEngineRPM",
+      "EngineRedline",
+      "MinEngineRPM",
+      "EngineRPM",
+      "GearRatio",
+      "CurrentGear",
+      "EspText",
+      "ESP"},
+     {"wheelCCenter", "hit", "ctrlHub", "outsideControls", "m_body"}},
+    {"carScript", {"wheelRR", "wheelRL", "enginePower", "go"}, {}},
+    {"HelicopterCamera",
+     {"PrimaryTarget", "SecondaryTarget", "distance", "height", "heightDamping", "lookAtHeight", "rotationSnapTime",
+      "distanceSnapTime", "distanceMultiplier", "usedDistance", "currentRotationAngle", "LateRot", "counterRotation"},
+     {"target", "parentRigidbody", "initialdistanceMultiplier", "lookAtVector", "wantedRotationAngle", "wantedHeight",
+      "currentHeight", "wantedPosition", "yVelocity", "zVelocity", "perfectMouseLook", "motorbikeController", "changed",
+      "prevFallen"}},
+    {"MotorbikeController", {"fallen"}, {}},
+    {"PerfectMouseLook",
+     {"clampInDegrees", "sensitivity", "smoothing", "targetDirection", "targetCharacterDirection", "movement"},
+     {"_mouseAbsolute", "_smoothMouse"}},
+    {"keyboardControls",
+     {"Backward", "Forward", "brake", "wheelie", "frontBrake"},
+     {"ctrlHub", "outsideControls", "bikecontrolScript"}},
+    {"mobileControls",
+     {"bgImgJoyRight", "bgImgJoyLeft", "inputVector", "inputVectorLeft", "rearBrakeOn", "restartBike"},
+     {"joystickImg", "joystickImgLeft", "ctrlHub", "outsideControls"}},
+    {"AdmobAds_Custom",
+     {"appId_Android", "banner_AndroidId", "interstitial_AndroidId", "appId_IOS", "banner_IOSId", "interstitial_IOSId",
+      "customBannerSize", "bannerAdSize", "adPosition", "testAds", "_consentController", "runOnce"},
+     {"instance", "_isInitialized", "bannerView", "interstitial"}},
+    {"AdmobAdCall", {"loadingSceneName"}, {}},
+    {"DropDownScript",
+     {"month", "day", "year", "ageVarification_Pnl", "selectButton", "dateOfBirth"},
+     {"Month", "Day", "Year"}},
+    {"Ads",
+     {"BundleID", "frontURL", "bacURL", "includedScreenIDs", "isAd1", "isAd2", "isAd3", "isAd4", "isAd5"},
+     {"LimitBackAd", "Instance", "fronadReady", "backReady", "frontAdLastUpate", "backAdLastUpate", "InstalledApps",
+      "MainRootNode", "BackscreenRootNode", "frontAdURL", "frontAdImgURL", "frontBannerTex", "backAdBannerURL",
+      "backAdURL", "backAdTex", "UseCaching", "CachedTextures", "CachedURLs", "CacheSessionCleaned"}},
+    {"Call", {"Slot_Number", "isBackAd"}, {"adTex", "shown", "timeOfUpdate"}},
+    {"LoadJarClass", {}, {"act", "loaderJava", "isReady", "isLogEnabled"}},
+};
+
+TEST(RegisteredFieldsTest, EveryDeclaredNameReadsByItsExactSpelling) {
+  engine::TypeRegistry types;
+  game::registerComponents(types);
+  for (const Declared& d : kDeclared) {
+    SCOPED_TRACE(d.component);
+    const engine::TypeInfo* type = types.find(d.component);
+    ASSERT_NE(type, nullptr);
+    for (const char* n : d.names) EXPECT_NE(type->field(n), nullptr) << n;
+    for (const char* n : d.readOnly) {
+      const engine::FieldInfo* f = type->field(n);
+      ASSERT_NE(f, nullptr) << n;
+      EXPECT_FALSE(f->settable) << n << " can be set by a scene";
+    }
+  }
+}
+
+}  // namespace
