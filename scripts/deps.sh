@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   libbullet-dev libsdl2-dev libopenal-dev libsqlite3-dev nlohmann-json3-dev libcli11-dev
-  libstb-dev libcurl4-openssl-dev libgl-dev libegl-dev libgl1-mesa-dri fonts-dejavu-core
+  libstb-dev libpng-dev libjpeg-dev libcurl4-openssl-dev libgl-dev libegl-dev libgl1-mesa-dri fonts-dejavu-core
 )
 test_packages=(libgtest-dev libgmock-dev xvfb xauth clang-format)
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/core/text.h"
+#include "engine/image/untrusted_image.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -165,12 +166,15 @@ std::shared_ptr<Texture> Download::texture() {
   decodeTried_ = true;
   if (!error_.empty()) return nullptr;
   std::string why;
-  texture_ = Texture::decode(bytes_, limits_.maxImageDimension, why);
-  if (texture_) {
-    texture_->setName(shownUrl(url_));
-  } else {
+  // Whatever a download brings is untrusted, a cache file read back through a file:/// URL too.
+  std::optional<DecodedImage> image =
+      decodeUntrustedImage(bytes_.data(), bytes_.size(), limits_.maxImageDimension, why);
+  if (!image) {
     error_ = "image from " + shownUrl(url_) + " is unusable: " + why;
+    return nullptr;
   }
+  texture_ = std::make_shared<Texture>(image->width, image->height, std::move(image->rgba));
+  texture_->setName(shownUrl(url_));
   return texture_;
 }
 

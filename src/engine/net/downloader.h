@@ -46,8 +46,9 @@ class Download {
   long httpStatus() const { return httpStatus_; }
   const std::string& url() const { return url_; }
 
-  // The body decoded as an image, once, on the calling thread, within the request's image limit.
-  // nullptr (and a message in error()) when it failed, is no image, is too large, or is not done.
+  // The body decoded as a PNG or JPEG image, once, on the calling thread, within the request's
+  // image limit. nullptr (and a message in error()) when it failed, is no PNG or JPEG image, is
+  // damaged, is too large, or is not done.
   std::shared_ptr<Texture> texture();
 
   // Frees the body and the decoded image; a request still in flight is abandoned.

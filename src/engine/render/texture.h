@@ -30,8 +30,10 @@ class Texture {
   uint32_t gpuHandle = 0;
   uint64_t gpuVersion = 0;
 
-  // Decodes PNG, JPEG, BMP, GIF or TGA bytes. Images wider or taller than `maxDimension` are
-  // refused before their pixels are decoded. nullptr and `error` when the bytes are no image.
+  // Decodes PNG, JPEG, BMP, GIF or TGA bytes of the game's own assets. Images wider or taller than
+  // `maxDimension` are refused before their pixels are decoded. nullptr and `error` when the bytes
+  // are no image. The decoder is not built for hostile input: bytes from outside go through
+  // decodeUntrustedImage (engine/image/untrusted_image.h).
   static std::shared_ptr<Texture> decode(const uint8_t* data, size_t size, int maxDimension, std::string& error);
   static std::shared_ptr<Texture> decode(const std::vector<uint8_t>& bytes, int maxDimension, std::string& error) {
     return decode(bytes.data(), bytes.size(), maxDimension, error);

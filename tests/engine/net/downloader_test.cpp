@@ -285,21 +285,33 @@ TEST_F(DownloaderTest, PngBodyDecodesOnceIntoATexture) {
   EXPECT_EQ(tex->width(), 3);  // the caller's texture outlives the request
 }
 
+std::string fixtureImage(const std::string& name) {
+  std::ifstream in(std::string(TT_TEST_FIXTURES) + "/images/" + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 TEST_F(DownloaderTest, BadImagesGiveErrorsInsteadOfTextures) {
   const std::string png = pngOf(16, 16);
   server_.serve("/truncated.png", png.substr(0, png.size() / 2), "image/png");
   server_.serve("/wide.png", pngOf(4097, 1), "image/png");
   server_.serve("/tall.png", pngOf(1, 4097), "image/png");
   server_.serve("/text.png", "not an image at all", "image/png");
+  server_.serve("/banner.jpg", fixtureImage("banner-dht.jpg"), "image/jpeg");
+  server_.serve("/banner.ppm", fixtureImage("banner-16bit.ppm"), "image/x-portable-pixmap");
+  // Formats the asset decoder reads are refused from the network all the same.
+  server_.serve("/small.ppm", "P6\n2 1\n255\n" + std::string(6, '\x40'), "image/x-portable-pixmap");
   struct Case {
     std::string path;
     std::string reason;
   };
   const Case cases[] = {
-      {"/truncated.png", "image could not be decoded"},
+      {"/truncated.png", "is unusable: PNG image could not be decoded"},
       {"/wide.png", "image is 4097 x 1 pixels; at most 4096 x 4096 are accepted"},
       {"/tall.png", "image is 1 x 4097 pixels; at most 4096 x 4096 are accepted"},
-      {"/text.png", "not an image"},
+      {"/text.png", "is unusable: not a PNG or JPEG image"},
+      {"/banner.jpg", "is unusable: JPEG image could not be decoded: Bogus Huffman table definition"},
+      {"/banner.ppm", "is unusable: only PNG and JPEG images are accepted, not PNM"},
+      {"/small.ppm", "is unusable: only PNG and JPEG images are accepted, not PNM"},
       {"/missing.png", "failed: HTTP 404"},
   };
   for (const Case& c : cases) {

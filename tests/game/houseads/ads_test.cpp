@@ -32,6 +32,10 @@ class AdsTest : public houseads_testing::HouseAdsFixture {
     return n;
   }
   fs::path cacheDir() { return eng().device().persistentDataPath(); }
+  static std::string fixtureImage(const std::string& name) {
+    std::ifstream in(std::string(TT_TEST_FIXTURES) + "/images/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
   static std::vector<std::string> urls(const std::vector<std::string>& apps) {
     std::vector<std::string> out;
     for (const auto& a : apps) out.push_back(storeUrl(a));
@@ -237,17 +241,40 @@ TEST_F(AdsTest, TheDiskCacheServesTheNextLaunchAndANewTimestampFetchesAgain) {
   EXPECT_EQ(third.CachedURLs().at(server.url("/feeds/img/a1b.png")), 2);
 }
 
+// A cache file is read back through the same decoder as a download, so what the network may not
+// deliver is refused from the disk too: the file is deleted and the image fetched again.
 TEST_F(AdsTest, AnUnreadableCacheFileIsDeletedAndTheImageFetchedAgain) {
-  fs::create_directories(cacheDir());
-  std::ofstream(cacheDir() / "a1b_1.png") << "not a picture";
-  auto& ads = startService();
-  ASSERT_TRUE(bothReady()) << logText();
-  EXPECT_EQ(ads.GetAdTexture(1, false)->width(), 12);
-  EXPECT_EQ(imageRequests("a1b"), 1);
-  EXPECT_TRUE(loggedPart("a1b_1.png is unreadable"));
-  std::ifstream in(cacheDir() / "a1b_1.png", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(bytes, houseads_testing::pngOf(12, 2));
+  const std::string png = houseads_testing::pngOf(12, 2);
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"not a picture", "not a picture", "not a PNG or JPEG image"},
+      {"a truncated PNG", png.substr(0, png.size() / 2), "PNG image could not be decoded"},
+      {"a PPM the asset decoder would read", "P6\n7 2\n255\n" + std::string(7 * 2 * 3, '\x40'),
+       "only PNG and JPEG images are accepted, not PNM"},
+      {"a JPEG with an oversized Huffman table", fixtureImage("banner-dht.jpg"), "Bogus Huffman table definition"},
+      {"a 16-bit PPM with too few pixels", fixtureImage("banner-16bit.ppm"),
+       "only PNG and JPEG images are accepted, not PNM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(cacheDir());
+    fs::create_directories(cacheDir());
+    std::ofstream(cacheDir() / "a1b_1.png", std::ios::binary) << c.bytes;
+    eng().log().clearCaptured();
+    const int before = imageRequests("a1b");
+    auto& ads = startService();
+    ASSERT_TRUE(bothReady()) << logText();
+    EXPECT_EQ(ads.GetAdTexture(1, false)->width(), 12);
+    EXPECT_EQ(imageRequests("a1b"), before + 1);
+    EXPECT_TRUE(loggedPart("a1b_1.png is unreadable")) << logText();
+    EXPECT_TRUE(loggedPart(c.reason)) << logText();
+    std::ifstream in(cacheDir() / "a1b_1.png", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes, png);
+  }
 }
 
 TEST_F(AdsTest, ThePurgeDeletesFilesUnusedForThirtyDaysOnceBothSetsAreReadyAndOnlyOnce) {
@@ -385,6 +412,16 @@ TEST_F(AdsTest, BadInputLeavesTheGameRunningAndItsProgressIntact) {
        Expect::MainOff, "larger than the limit of 2000 bytes"},
       {"a truncated image", [&] { server.serve("/feeds/img/a1b.png", png.substr(0, png.size() / 2), "image/png"); },
        Expect::BannerOneMissing, "House-ad image not loaded: image from " + server.url("/feeds/img/a1b.png?1")},
+      {"a JPEG banner with an oversized Huffman table",
+       [&] { server.serve("/feeds/img/a1b.png", fixtureImage("banner-dht.jpg"), "image/jpeg"); },
+       Expect::BannerOneMissing,
+       "House-ad image not loaded: image from " + server.url("/feeds/img/a1b.png?1") +
+           " is unusable: JPEG image could not be decoded: Bogus Huffman table definition"},
+      {"a banner in a format other than PNG or JPEG",
+       [&] { server.serve("/feeds/img/a1b.png", fixtureImage("banner-16bit.ppm"), "image/x-portable-pixmap"); },
+       Expect::BannerOneMissing,
+       "House-ad image not loaded: image from " + server.url("/feeds/img/a1b.png?1") +
+           " is unusable: only PNG and JPEG images are accepted, not PNM"},
       {"an image that is not there", [&] { server.serve("/feeds/img/a1b.png", "", "text/plain", 404); },
        Expect::BannerOneMissing, "House-ad image not loaded: download of " + server.url("/feeds/img/a1b.png?1")},
       {"an image URL ending in ..",
