@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/script_driver.h"
 #include "engine/core/engine.h"
@@ -17,27 +18,39 @@ bool noNetwork(std::string& error) {
   return true;
 }
 
+// `WORDS... [if shown]`: the command's own `n` words, then perhaps the condition.
+bool ifShownForm(const std::vector<std::string>& w, size_t n) {
+  return w.size() == n || (w.size() == n + 2 && w[n] == "if" && w[n + 1] == "shown");
+}
+
 bool consent(engine::Engine& engine, const ScriptDriver::Line& line, std::string& error) {
   const auto& w = line.words;
-  if (w.size() != 2 || (w[1] != "accept" && w[1] != "decline")) {
-    error = "usage: consent accept|decline";
+  if (!ifShownForm(w, 2) || (w[1] != "accept" && w[1] != "decline")) {
+    error = "usage: consent accept|decline [if shown]";
     return true;
   }
+  const bool onlyIfShown = w.size() == 4;
   game::AdNetworkSystem* ads = game::adNetworkSystem(engine);
-  if (!ads) return noNetwork(error);
+  if (!ads) return onlyIfShown || noNetwork(error);
+  const auto showing = ads->overlay().showing();
+  const bool formOpen =
+      showing == sdk::ads::Presentation::ConsentForm || showing == sdk::ads::Presentation::PrivacyOptionsForm;
+  if (!formOpen && onlyIfShown) return true;
   if (!ads->overlay().pressFormButton(w[1] == "accept")) error = "no consent form is open";
   return true;
 }
 
 bool ad(engine::Engine& engine, const ScriptDriver::Line& line, std::string& error) {
   const auto& w = line.words;
-  if (w.size() != 2 || w[1] != "close") {
-    error = "usage: ad close";
+  if (!ifShownForm(w, 2) || w[1] != "close") {
+    error = "usage: ad close [if shown]";
     return true;
   }
+  const bool onlyIfShown = w.size() == 4;
   game::AdNetworkSystem* ads = game::adNetworkSystem(engine);
-  if (!ads) return noNetwork(error);
+  if (!ads) return onlyIfShown || noNetwork(error);
   const auto view = ads->network().interstitialView();
+  if (!view && onlyIfShown) return true;
   if (!view) {
     error = "no interstitial is showing";
   } else if (!view->canClose()) {
@@ -54,7 +67,7 @@ bool expect(engine::Engine& engine, const ScriptDriver::Line& line, std::string&
   if (w.size() < 2 || (w[1] != "adshowing" && w[1] != "banner")) return false;
   game::AdNetworkSystem* ads = game::adNetworkSystem(engine);
   if (!ads) return noNetwork(error);
-  const std::string want = w.size() > 2 ? w[2] : "";
+  const std::string want = w.size() == 3 ? w[2] : "";
   if (w[1] == "adshowing") {
     if (want != "true" && want != "false") {
       error = "usage: expect adshowing true|false";

@@ -2,19 +2,26 @@
 
 namespace app {
 
+// Each form is answered only when it is shown, so the demo also runs to its end in a data
+// directory that a run before it has used (--data-dir).
 std::string demoScript() {
   return R"(# The splash asks for ad consent; the newcomer accepts. The menu comes 8 s after start.
 wait 2
-consent accept
+consent accept if shown
 wait 6.5
 expect scene Menu
 # The age gate: born 7 March 1990. The menu loads again 8 s after the answer.
-choose DropDownScript.month 3
-choose DropDownScript.day 7
-choose DropDownScript.year 41
-call SelectButton
+if active AgeGate/Panel choose DropDownScript.month 3
+if active AgeGate/Panel choose DropDownScript.day 7
+if active AgeGate/Panel choose DropDownScript.year 41
+if active AgeGate/Panel call SelectButton
 wait 8.2
 expect scene Menu
+# The full-screen ad that follows the answer (on a later launch, the splash's) is closed once
+# its countdown has run.
+wait 3
+ad close if shown
+expect adshowing false
 # The ride button leads to the garage.
 call MainMenuButton Environment
 wait 2.5

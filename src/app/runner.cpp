@@ -1,10 +1,14 @@
 #include "app/runner.h"
 
+#include <stdlib.h>
+
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "app/ad_script_commands.h"
 #include "app/ad_setup.h"
@@ -64,12 +68,34 @@ std::unique_ptr<engine::Engine> makeEngine(const std::string& assetDir, bool hea
 Runner::Runner(Options options, std::ostream& out, std::ostream& err)
     : options_(std::move(options)), out_(out), err_(err) {}
 
-Runner::~Runner() = default;
+Runner::~Runner() {
+  // The store and the log file live in the directory: close them before removing it.
+  engine_.reset();
+  if (!tempDataDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(tempDataDir_, ec);
+    if (ec) err_ << "warning: cannot remove the demo's data directory " << tempDataDir_ << ": " << ec.message() << "\n";
+  }
+}
 
 bool Runner::setUp() {
-  std::filesystem::path dataDir =
-      options_.dataDir.empty() ? engine::defaultDataDir() : std::filesystem::path(options_.dataDir);
+  if (options_.headless) signals_.emplace();
   std::error_code ec;
+  std::filesystem::path dataDir;
+  if (!options_.dataDir.empty()) {
+    dataDir = options_.dataDir;
+  } else if (options_.headless && options_.script.empty()) {
+    // The demo plays a newcomer: it starts from nothing and leaves the player's own progress alone.
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "torquetown-demo-XXXXXX").string();
+    if (ec || !mkdtemp(pattern.data())) {
+      err_ << "error: cannot make a temporary data directory for the demo: "
+           << (ec ? ec.message() : std::generic_category().message(errno)) << "\n";
+      return false;
+    }
+    tempDataDir_ = dataDir = pattern;
+  } else {
+    dataDir = engine::defaultDataDir();
+  }
   std::filesystem::create_directories(dataDir / "files", ec);
   if (ec) {
     err_ << "error: cannot create the data directory " << dataDir << ": " << ec.message() << "\n";
@@ -82,7 +108,14 @@ bool Runner::setUp() {
   // The log: every line to the log file, error lines also to the console.
   const std::string logPath = options_.logFile.empty() ? (dataDir / "torquetown.log").string() : options_.logFile;
   auto logFile = std::make_shared<std::ofstream>(logPath, std::ios::trunc);
-  if (!*logFile) err_ << "warning: cannot write the log file " << logPath << "\n";
+  if (!*logFile) {
+    // A log asked for by name is wanted; without one the run would lose it unseen.
+    if (!options_.logFile.empty()) {
+      err_ << "error: cannot write the log file " << logPath << ": " << std::generic_category().message(errno) << "\n";
+      return false;
+    }
+    err_ << "warning: cannot write the log file " << logPath << "\n";
+  }
   eng.log().addSink([logFile, this](const engine::LogLine& l) {
     if (*logFile) *logFile << (l.level == engine::LogLevel::Error ? "error: " : "") << l.text << "\n" << std::flush;
     if (l.level == engine::LogLevel::Error) err_ << "error: " << l.text << "\n";
@@ -119,7 +152,6 @@ bool Runner::setUp() {
 
 int Runner::run() {
   if (!options_.headless) return runWindowed();
-  StopSignals signals;
   return options_.script.empty() ? runDemo() : runScript();
 }
 
@@ -159,6 +191,7 @@ int Runner::runDemo() {
     out_ << "[" << engine::formatFixed(engine_->time().gameTime(), 2) << " s] scene " << s.name() << "\n";
   });
   out_ << "Torquetown headless demo: a newcomer's first visit.\n";
+  if (!tempDataDir_.empty()) out_ << "It keeps its data in a fresh temporary directory, removed at the end.\n";
   out_ << "[0.00 s] scene " << engine_->activeScene()->name() << "\n";
   ScriptDriver driver(*engine_, out_);
   addAdScriptCommands(driver, *engine_);

@@ -2,12 +2,15 @@
 // Sets the game up (data directory, log, progress store, settings, components, platform pieces)
 // and runs it: headless with a fixed frame time, or in a window.
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/options.h"
+#include "app/stop_signals.h"
 
 namespace engine {
 class Engine;
@@ -42,6 +45,11 @@ class Runner {
   Options options_;
   std::ostream& out_;
   std::ostream& err_;
+  // Headless runs take Ctrl+C and termination as a request to stop from set-up on, so that the
+  // demo's temporary data directory is removed whenever the run ends.
+  std::optional<StopSignals> signals_;
+  // The demo's own data directory, made when no --data-dir is given; empty otherwise.
+  std::filesystem::path tempDataDir_;
   std::unique_ptr<engine::Engine> engine_;
 };
 

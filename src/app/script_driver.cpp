@@ -1,13 +1,22 @@
 #include "app/script_driver.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <ostream>
+#include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "engine/core/engine.h"
 #include "engine/core/progress_store.h"
 #include "engine/core/text.h"
 #include "engine/device/device.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/wheel_collider.h"
 #include "engine/ui/widgets.h"
 
 namespace app {
@@ -20,14 +29,74 @@ std::string join(const std::vector<std::string>& w, size_t from) {
   return out;
 }
 
+// The most game time one wait or frames command may ask for: a day. More is taken for a slip
+// (a missing decimal point, a unit mix-up) rather than a plan.
+constexpr double kMaxWaitSeconds = 86400;
+
+// A plain decimal number, the whole word, finite: no hex, no "nan", no trailing text.
 bool parseNumber(const std::string& s, double& v) {
-  try {
-    size_t used = 0;
-    v = std::stod(s, &used);
-    return used == s.size() && std::isfinite(v);
-  } catch (...) {
+  const char* end = s.data() + s.size();
+  const auto r = std::from_chars(s.data(), end, v);
+  return !s.empty() && r.ec == std::errc() && r.ptr == end && std::isfinite(v);
+}
+
+bool parseWhole(const std::string& s, double& v) { return parseNumber(s, v) && v == std::floor(v); }
+
+// The keys whose names hold a blank; every other key name is one word.
+constexpr std::array<std::string_view, 8> kTwoWordKeys = {"page up",   "page down",  "left shift", "right shift",
+                                                          "left ctrl", "right ctrl", "left alt",   "right alt"};
+
+enum class Op { Eq, Ne, Lt, Le, Gt, Ge };
+
+std::optional<Op> parseOp(const std::string& s) {
+  if (s == "=") return Op::Eq;
+  if (s == "!=") return Op::Ne;
+  if (s == "<") return Op::Lt;
+  if (s == "<=") return Op::Le;
+  if (s == ">") return Op::Gt;
+  if (s == ">=") return Op::Ge;
+  return std::nullopt;
+}
+
+// Equality within `tolerance`; the orderings compare exactly.
+bool compare(double got, Op op, double want, double tolerance) {
+  switch (op) {
+    case Op::Eq:
+      return std::fabs(got - want) <= tolerance;
+    case Op::Ne:
+      return std::fabs(got - want) > tolerance;
+    case Op::Lt:
+      return got < want;
+    case Op::Le:
+      return got <= want;
+    case Op::Gt:
+      return got > want;
+    case Op::Ge:
+      return got >= want;
+  }
+  return false;
+}
+
+// `expect WHAT TARGET [OP] VALUE`: the comparison and the value's word, or false (with the usage
+// in `error`) when the line has another shape.
+bool comparison(const std::vector<std::string>& w, const std::string& usage, Op& op, std::string& value,
+                std::string& error) {
+  if (w.size() == 4) {
+    op = Op::Eq;
+    value = w[3];
+    return true;
+  }
+  if (w.size() == 5) {
+    if (auto o = parseOp(w[3])) {
+      op = *o;
+      value = w[4];
+      return true;
+    }
+    error = "\"" + w[3] + "\" is no comparison (= != < <= > >=)";
     return false;
   }
+  error = "usage: " + usage;
+  return false;
 }
 
 bool parseBool(const std::string& s, bool& v) {
@@ -190,22 +259,64 @@ engine::Component* ScriptDriver::componentFor(const std::string& target, const e
   return c;
 }
 
+engine::Object* ScriptDriver::objectFor(const std::string& word, std::string& error) const {
+  if (word.rfind("tag:", 0) == 0) {
+    const std::string tag = word.substr(4);
+    engine::Object* o = tag.empty() ? nullptr : engine_.findWithTag(tag);
+    if (!o) error = "no active object is tagged \"" + tag + "\"";
+    return o;
+  }
+  if (engine::Object* o = objectAt(word)) return o;
+  if (word.find('.') == std::string::npos) {
+    error = "no object at " + word;
+    return nullptr;
+  }
+  const engine::FieldInfo* f = nullptr;
+  engine::Component* c = componentFor(word, &f, error);
+  if (!c) return nullptr;
+  engine::Object* target = f->target(*c);
+  if (!target) error = word + " points at nothing";
+  return target;
+}
+
 bool ScriptDriver::run(const Line& line, std::string& error) {
   const auto& w = line.words;
   const std::string& cmd = w[0];
-  auto need = [&](size_t n, const char* usage) {
-    if (w.size() < n) {
+  // Checks the number of words; a line with more or fewer is a slip, never silently cut short.
+  auto words = [&](size_t least, size_t most, const char* usage) {
+    if (w.size() < least || w.size() > most) {
       error = std::string("usage: ") + usage;
       return false;
     }
     return true;
   };
   engine::Input& input = engine_.input();
+  const int maxFrames = static_cast<int>(std::lround(kMaxWaitSeconds / frameTime_));
 
+  if (cmd == "if") {
+    if (w.size() < 4 || w[1] != "active") {
+      error = "usage: if active PATH COMMAND ...";
+      return false;
+    }
+    bool active = false;
+    if (engine::Object* o = objectFor(w[2], error)) active = o->activeInHierarchy();
+    else if (w[2].rfind("tag:", 0) == 0) error.clear();  // no active object has the tag
+    else return false;
+    if (!active) return true;
+    Line rest = line;
+    rest.words.assign(w.begin() + 3, w.end());
+    return run(rest, error);
+  }
   if (cmd == "wait") {
     double s = 0;
-    if (!need(2, "wait SECONDS") || !parseNumber(w[1], s) || s < 0) {
-      if (error.empty()) error = "usage: wait SECONDS";
+    if (!words(2, 2, "wait SECONDS")) return false;
+    if (!parseNumber(w[1], s) || s < 0) {
+      error = "\"" + w[1] + "\" is no number of seconds";
+      return false;
+    }
+    if (s > kMaxWaitSeconds) {
+      error = "at most " + engine::formatGeneral(static_cast<float>(kMaxWaitSeconds)) +
+              " seconds (a day of game time) in one wait";
       return false;
     }
     framesWanted_ = std::max(1, static_cast<int>(std::lround(s / frameTime_)));
@@ -213,17 +324,26 @@ bool ScriptDriver::run(const Line& line, std::string& error) {
   }
   if (cmd == "frames") {
     double n = 0;
-    if (!need(2, "frames N") || !parseNumber(w[1], n) || n < 1 || n != std::floor(n)) {
-      if (error.empty()) error = "usage: frames N (a whole number of at least 1)";
+    if (!words(2, 2, "frames N")) return false;
+    if (!parseWhole(w[1], n) || n < 1) {
+      error = "\"" + w[1] + "\" is no whole number of at least 1";
+      return false;
+    }
+    if (n > maxFrames) {
+      error = "at most " + std::to_string(maxFrames) + " frames (a day of game time) in one command";
       return false;
     }
     framesWanted_ = static_cast<int>(n);
     return true;
   }
   if (cmd == "key" || cmd == "vbutton") {
-    if (!need(3, "key|vbutton down|up|tap NAME")) return false;
-    const std::string name = join(w, 2);
     const bool key = cmd == "key";
+    if (!words(3, key ? 4 : 3, key ? "key down|up|tap NAME" : "vbutton down|up|tap NAME")) return false;
+    const std::string name = join(w, 2);
+    if (w.size() == 4 && std::find(kTwoWordKeys.begin(), kTwoWordKeys.end(), name) == kTwoWordKeys.end()) {
+      error = "no key is called \"" + name + "\"";
+      return false;
+    }
     auto send = [&input, key, name](bool down) {
       if (key) input.queueKey(name, down);
       else input.queueButton(name, down);
@@ -241,8 +361,9 @@ bool ScriptDriver::run(const Line& line, std::string& error) {
   }
   if (cmd == "pointer") {
     double x = 0, y = 0;
-    if (!need(4, "pointer down|move|up X Y") || !parseNumber(w[2], x) || !parseNumber(w[3], y)) {
-      if (error.empty()) error = "usage: pointer down|move|up X Y";
+    if (!words(4, 4, "pointer down|move|up X Y")) return false;
+    if (!parseNumber(w[2], x) || !parseNumber(w[3], y)) {
+      error = "usage: pointer down|move|up X Y";
       return false;
     }
     const engine::Vec2 p{static_cast<float>(x), static_cast<float>(y)};
@@ -256,7 +377,8 @@ bool ScriptDriver::run(const Line& line, std::string& error) {
     return true;
   }
   if (cmd == "click") {
-    if (!need(2, "click PATH")) return false;
+    // An object's name may hold blanks, so the path is the rest of the line.
+    if (!words(2, SIZE_MAX, "click PATH")) return false;
     engine::Object* o = objectAt(join(w, 1));
     auto* b = o ? o->getComponent<engine::Button>() : nullptr;
     if (!b) {
@@ -271,7 +393,8 @@ bool ScriptDriver::run(const Line& line, std::string& error) {
     return true;
   }
   if (cmd == "call") {
-    if (!need(2, "call HANDLER [ARG]")) return false;
+    // The argument is the rest of the line; it must equal a bound argument, so stray words fail.
+    if (!words(2, SIZE_MAX, "call HANDLER [ARG]")) return false;
     const std::string handler = w[1];
     const bool hasArg = w.size() > 2;
     const std::string arg = hasArg ? join(w, 2) : "";
@@ -320,8 +443,9 @@ bool ScriptDriver::run(const Line& line, std::string& error) {
   }
   if (cmd == "choose") {
     double idx = 0;
-    if (!need(3, "choose PATH INDEX") || !parseNumber(w[2], idx)) {
-      if (error.empty()) error = "usage: choose PATH INDEX";
+    if (!words(3, 3, "choose PATH INDEX")) return false;
+    if (!parseWhole(w[2], idx)) {
+      error = "\"" + w[2] + "\" is no option index";
       return false;
     }
     engine::Dropdown* d = nullptr;
@@ -349,14 +473,15 @@ bool ScriptDriver::run(const Line& line, std::string& error) {
     return true;
   }
   if (cmd == "load") {
-    if (!need(2, "load SCENE")) return false;
+    if (!words(2, 2, "load SCENE")) return false;
     engine_.loadScene(w[1]);
     return true;
   }
   if (cmd == "date") {
-    auto d = need(2, "date YYYY-MM-DD") ? engine::parseIsoDate(w[1]) : std::nullopt;
+    if (!words(2, 2, "date YYYY-MM-DD")) return false;
+    auto d = engine::parseIsoDate(w[1]);
     if (!d) {
-      if (error.empty()) error = "\"" + w[1] + "\" is no calendar date (YYYY-MM-DD)";
+      error = "\"" + w[1] + "\" is no calendar date (YYYY-MM-DD)";
       return false;
     }
     engine_.device().setDate(*d);
@@ -364,8 +489,9 @@ bool ScriptDriver::run(const Line& line, std::string& error) {
   }
   if (cmd == "store") {
     double v = 0;
-    if (!need(4, "store KEY int|float VALUE") || !parseNumber(w[3], v)) {
-      if (error.empty()) error = "usage: store KEY int|float VALUE";
+    if (!words(4, 4, "store KEY int|float VALUE")) return false;
+    if (!parseNumber(w[3], v)) {
+      error = "\"" + w[3] + "\" is no number";
       return false;
     }
     if (w[2] == "int") {
@@ -375,6 +501,10 @@ bool ScriptDriver::run(const Line& line, std::string& error) {
       }
       engine_.store().setInt(w[1], static_cast<int>(v));
     } else if (w[2] == "float") {
+      if (std::fabs(v) > std::numeric_limits<float>::max()) {
+        error = w[3] + " is too large for a float";
+        return false;
+      }
       engine_.store().setFloat(w[1], static_cast<float>(v));
     } else {
       error = "expected int or float";
@@ -383,15 +513,57 @@ bool ScriptDriver::run(const Line& line, std::string& error) {
     return true;
   }
   if (cmd == "set") {
-    if (!need(3, "set COMPONENT.FIELD VALUE")) return false;
+    // A text value may hold blanks, so the value is the rest of the line.
+    if (!words(3, SIZE_MAX, "set COMPONENT.FIELD VALUE")) return false;
     const engine::FieldInfo* f = nullptr;
     engine::Component* c = componentFor(w[1], &f, error);
     if (!c) return false;
+    const std::string value = join(w, 2);
+    double number = 0;
+    if (f->kind == "float" && !parseNumber(value, number)) {
+      error = "\"" + value + "\" is no finite number";
+      return false;
+    }
     try {
-      f->parse(*c, join(w, 2));
+      f->parse(*c, value);
     } catch (const std::exception& e) {
       error = e.what();
       return false;
+    }
+    return true;
+  }
+  if (cmd == "place") {
+    if ((w.size() != 4 && w.size() != 7) || w[2] != "at") {
+      error = "usage: place OBJECT at OBJECT [DX DY DZ]";
+      return false;
+    }
+    engine::Vec3 offset;
+    if (w.size() == 7) {
+      double d[3] = {};
+      for (int i = 0; i < 3; ++i)
+        if (!parseNumber(w[4 + i], d[i])) {
+          error = "\"" + w[4 + i] + "\" is no number";
+          return false;
+        }
+      offset = {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
+    }
+    engine::Object* o = objectFor(w[1], error);
+    if (!o) return false;
+    engine::Object* to = objectFor(w[3], error);
+    if (!to) return false;
+    const engine::Vec3 p = to->transform().position() + offset;
+    if (auto* body = o->getComponent<engine::RigidBody>()) {
+      // Put down at rest, so the body stays where it was placed rather than flying on.
+      body->setPosition(p);
+      body->setVelocity({});
+      body->setAngularVelocity({});
+      // Its wheels stop spinning too, or they would drive it off again.
+      engine::forEachInTree(*o, [body](engine::Object& part) {
+        for (engine::WheelCollider* wheel : part.getComponents<engine::WheelCollider>())
+          if (wheel->attachedRigidBody() == body) wheel->resetStateInternal();
+      });
+    } else {
+      o->transform().setPosition(p);
     }
     return true;
   }
@@ -410,19 +582,20 @@ bool ScriptDriver::expect(const Line& line, std::string& error) {
     return false;
   }
   const std::string& what = w[1];
-  auto arg = [&](size_t i) -> std::string { return i < w.size() ? w[i] : ""; };
+  auto words = [&](size_t n, const std::string& usage) {
+    if (w.size() != n) error = "usage: expect " + what + " " + usage;
+    return w.size() == n;
+  };
   auto logMatches = [&](const std::string& text) { return engine_.log().count(text); };
 
   if (what == "scene") {
+    if (!words(3, "NAME")) return false;
     const std::string now = engine_.activeScene() ? engine_.activeScene()->name() : "(none)";
-    if (now != arg(2)) error = "the scene is " + now;
+    if (now != w[2]) error = "the scene is " + now;
     return error.empty();
   }
   if (what == "log" || what == "nolog") {
-    if (w.size() < 3) {
-      error = "usage: expect " + what + " \"TEXT\"";
-      return false;
-    }
+    if (!words(3, "\"TEXT\"")) return false;
     const size_t n = logMatches(w[2]);
     if (what == "log" && n == 0) error = "no log line equals \"" + w[2] + "\"";
     if (what == "nolog" && n > 0) error = std::to_string(n) + " log lines equal \"" + w[2] + "\"";
@@ -430,35 +603,56 @@ bool ScriptDriver::expect(const Line& line, std::string& error) {
   }
   if (what == "logcount") {
     double want = 0;
-    if (w.size() < 4 || !parseNumber(w[3], want)) {
-      error = "usage: expect logcount \"TEXT\" N";
+    if (!words(4, "\"TEXT\" N")) return false;
+    if (!parseWhole(w[3], want) || want < 0) {
+      error = "\"" + w[3] + "\" is no count";
       return false;
     }
     const size_t n = logMatches(w[2]);
     if (static_cast<double>(n) != want) error = std::to_string(n) + " log lines equal \"" + w[2] + "\"";
     return error.empty();
   }
-  if (what == "store" || what == "nostore") {
-    auto e = engine_.store().find(arg(2));
-    if (what == "nostore") {
-      if (e) error = arg(2) + " holds " + storeText(*e);
-      return error.empty();
+  if (what == "logmatch") {
+    if (!words(3, "\"REGEX\"")) return false;
+    try {
+      const std::regex re(w[2], std::regex::ECMAScript);
+      for (const auto& l : engine_.log().lines())
+        if (std::regex_search(l.text, re)) return true;
+      error = "no log line matches \"" + w[2] + "\"";
+    } catch (const std::regex_error& e) {
+      error = "\"" + w[2] + "\" is no regular expression: " + e.what();
     }
+    return false;
+  }
+  if (what == "nostore") {
+    if (!words(3, "KEY")) return false;
+    if (auto e = engine_.store().find(w[2])) error = w[2] + " holds " + storeText(*e);
+    return error.empty();
+  }
+  if (what == "store") {
+    Op op = Op::Eq;
+    std::string value;
     double want = 0;
-    if (w.size() < 4 || !parseNumber(w[3], want)) {
-      error = "usage: expect store KEY VALUE";
+    if (!comparison(w, "store KEY [OP] VALUE", op, value, error)) return false;
+    if (!parseNumber(value, want)) {
+      error = "\"" + value + "\" is no number";
       return false;
     }
-    if (!e) error = arg(2) + " is not stored";
-    else if (e->type == engine::ProgressStore::Entry::Type::Int ? e->intValue != want
-                                                                : std::fabs(e->floatValue - want) > 1e-4)
-      error = arg(2) + " holds " + storeText(*e);
+    auto e = engine_.store().find(w[2]);
+    if (!e) {
+      error = w[2] + " is not stored";
+      return false;
+    }
+    const bool isInt = e->type == engine::ProgressStore::Entry::Type::Int;
+    if (!compare(isInt ? e->intValue : e->floatValue, op, want, isInt ? 0 : 1e-4))
+      error = w[2] + " holds " + storeText(*e);
     return error.empty();
   }
   if (what == "timescale" || what == "volume") {
     double want = 0;
-    if (!parseNumber(arg(2), want)) {
-      error = "usage: expect " + what + " V";
+    if (!words(3, "V")) return false;
+    if (!parseNumber(w[2], want)) {
+      error = "\"" + w[2] + "\" is no number";
       return false;
     }
     const double got = what == "timescale" ? engine_.time().timeScale() : engine_.listenerVolume();
@@ -466,51 +660,78 @@ bool ScriptDriver::expect(const Line& line, std::string& error) {
     return error.empty();
   }
   if (what == "count") {
+    Op op = Op::Eq;
+    std::string value;
     double want = 0;
-    const engine::TypeInfo* type = engine_.types().find(arg(2));
-    if (!type || !parseNumber(arg(3), want)) {
-      error = type ? "usage: expect count COMPONENT N" : "no component type \"" + arg(2) + "\"";
+    if (!comparison(w, "count COMPONENT [OP] N", op, value, error)) return false;
+    const engine::TypeInfo* type = engine_.types().find(w[2]);
+    if (!type) {
+      error = "no component type \"" + w[2] + "\"";
+      return false;
+    }
+    if (!parseWhole(value, want)) {
+      error = "\"" + value + "\" is no count";
       return false;
     }
     const size_t n = engine_.countActiveWith(*type);
-    if (static_cast<double>(n) != want) error = std::to_string(n) + " active objects carry " + arg(2);
+    if (!compare(static_cast<double>(n), op, want, 0)) error = std::to_string(n) + " active objects carry " + w[2];
     return error.empty();
   }
   if (what == "field") {
+    Op op = Op::Eq;
+    std::string value;
+    if (!comparison(w, "field COMPONENT.FIELD [OP] VALUE", op, value, error)) return false;
     const engine::FieldInfo* f = nullptr;
-    engine::Component* c = componentFor(arg(2), &f, error);
+    engine::Component* c = componentFor(w[2], &f, error);
     if (!c) return false;
+    const std::string got = f->text(*c);
     try {
-      if (!f->equals(*c, arg(3))) error = arg(2) + " is " + f->text(*c);
+      if (op == Op::Eq || op == Op::Ne) {
+        if (f->equals(*c, value) != (op == Op::Eq)) error = w[2] + " is " + got;
+        return error.empty();
+      }
+      const bool numeric = f->kind == "int" || f->kind == "float" || f->kind == "enum";
+      double have = 0, want = 0;
+      if (!numeric || !parseNumber(got, have)) {
+        error = w[3] + " needs a number, and " + w[2] + " is " + got;
+        return false;
+      }
+      if (!parseNumber(value, want)) {
+        error = "\"" + value + "\" is no number";
+        return false;
+      }
+      if (!compare(have, op, want, 0)) error = w[2] + " is " + got;
     } catch (const std::exception& e) {
       error = e.what();
     }
     return error.empty();
   }
+  if (what == "position") {
+    if (!words(7, "OBJECT X Y Z TOLERANCE")) return false;
+    double v[4] = {};
+    for (int i = 0; i < 4; ++i)
+      if (!parseNumber(w[3 + i], v[i])) {
+        error = "\"" + w[3 + i] + "\" is no number";
+        return false;
+      }
+    if (v[3] < 0) {
+      error = "the tolerance is a distance, at least 0";
+      return false;
+    }
+    engine::Object* o = objectFor(w[2], error);
+    if (!o) return false;
+    const engine::Vec3 at = o->transform().position();
+    const engine::Vec3 want{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+    const float off = engine::distance(at, want);
+    if (!(off <= v[3]))
+      error = o->path() + " is at " + engine::formatGeneral(at.x) + " " + engine::formatGeneral(at.y) + " " +
+              engine::formatGeneral(at.z) + ", " + engine::formatGeneral(off) + " from there";
+    return error.empty();
+  }
   if (what == "active" || what == "text") {
-    if (w.size() < 4) {
-      error = "usage: expect " + what + " PATH|COMPONENT.FIELD VALUE";
-      return false;
-    }
-    engine::Object* target = objectAt(w[2]);
-    if (!target && w[2].find('.') != std::string::npos) {
-      const engine::FieldInfo* f = nullptr;
-      std::string why;
-      engine::Component* c = componentFor(w[2], &f, why);
-      if (!c) {
-        error = why;
-        return false;
-      }
-      target = f->target(*c);
-      if (!target) {
-        error = w[2] + " points at nothing";
-        return false;
-      }
-    }
-    if (!target) {
-      error = "no object at " + w[2];
-      return false;
-    }
+    if (!words(4, "PATH|COMPONENT.FIELD VALUE")) return false;
+    engine::Object* target = objectFor(w[2], error);
+    if (!target) return false;
     if (what == "active") {
       bool want = false;
       if (!parseBool(w[3], want)) {
@@ -537,7 +758,11 @@ bool ScriptDriver::expect(const Line& line, std::string& error) {
 
 bool ScriptDriver::print(const Line& line, std::string& error) {
   const auto& w = line.words;
-  const std::string what = w.size() > 1 ? w[1] : "";
+  if (w.size() != 2) {
+    error = "usage: print store|log|scene|COMPONENT.FIELD";
+    return false;
+  }
+  const std::string& what = w[1];
   if (what == "store") {
     out_ << "store:\n";
     for (const auto& e : engine_.store().entries())

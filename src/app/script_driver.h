@@ -46,6 +46,9 @@ class ScriptDriver {
  private:
   engine::Component* componentFor(const std::string& target, const engine::FieldInfo** field, std::string& error) const;
   engine::Object* objectAt(const std::string& path) const;
+  // An object by path, by "tag:NAME" (the first active object with that tag) or by
+  // COMPONENT.FIELD (the object a reference field points at).
+  engine::Object* objectFor(const std::string& word, std::string& error) const;
   bool run(const Line& line, std::string& error);
   bool expect(const Line& line, std::string& error);
   bool print(const Line& line, std::string& error);

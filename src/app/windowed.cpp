@@ -153,9 +153,11 @@ int runWindowedLoop(engine::Engine& engine, const Options& options, std::ostream
                                        (time.timeScale() <= 0 && time.realTime() >= shots[nextShot].at))) {
       const int w = engine.device().screenWidth(), h = engine.device().screenHeight();
       engine::readFrame(w, h, pixels);
-      if (engine::writePng(shots[nextShot].file, w, h, pixels, error))
-        out << "screenshot " << shots[nextShot].file << " at " << engine::formatFixed(time.gameTime(), 2) << " s\n";
-      else err << "error: " << error << "\n";
+      if (!engine::writePng(shots[nextShot].file, w, h, pixels, error)) {
+        err << "error: the screenshot was not saved: " << error << "\n";
+        return 1;
+      }
+      out << "screenshot " << shots[nextShot].file << " at " << engine::formatFixed(time.gameTime(), 2) << " s\n";
       ++nextShot;
     }
     window.swap();

@@ -19,8 +19,8 @@ class Engine;
 namespace app {
 
 // Runs until the window closes, the game quits, Ctrl+C, the script ends or the last
-// screenshot is taken. Returns 0 then; 1 when the window or its OpenGL context cannot be made
-// or the script fails; 2 when the script cannot be read.
+// screenshot is taken. Returns 0 then; 1 when the window or its OpenGL context cannot be made,
+// the script fails or a screenshot cannot be written; 2 when the script cannot be read.
 int runWindowedLoop(engine::Engine& engine, const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace app

@@ -173,4 +173,18 @@ TEST_F(WindowedScreenshot, ShowsTheSkyTheGroundTheBoxAndTheUi) {
   EXPECT_LT(dark, total / 2) << "the title's letters";
 }
 
+TEST_F(WindowedScreenshot, AScreenshotThatCannotBeWrittenEndsTheRunWithAnError) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display to open a window on";
+  loadSceneJson(kScene);
+  app::Options options;
+  options.width = 640;
+  options.height = 360;
+  const std::string file = (data_.path() / "no-such-folder" / "shot.png").string();
+  options.screenshots = {{file, 0.1}, {(data_.path() / "later.png").string(), 0.5}};
+  std::ostringstream out, err;
+  EXPECT_EQ(app::runWindowedLoop(eng(), options, out, err), 1);
+  EXPECT_NE(err.str().find("error: the screenshot was not saved: "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find(file), std::string::npos) << err.str();
+}
+
 }  // namespace
