@@ -93,6 +93,31 @@ TEST_F(CallTest, AViewLeftOutByIncludedScreenIdsShowsTheEmptyPlaceholderOpaqueAn
   EXPECT_EQ(eng().device().openedUrls().back(), storeUrl("a2b"));
 }
 
+TEST_F(CallTest, ATappedAdUrlIsLoggedOnOneLineAndWithoutItsPassword) {
+  auto feed = usualMainFeed();
+  feed[3].adurl = "https://me:secret@apps.tarnwick.example/store/apps/details?id=com.tarnwick.a1b";
+  feed[1].adurl = storeUrl("a2b") + "\nerror: the store page was forged";
+  serveFeeds(feed, usualBackFeed());
+  // The log file as the game writes it: one line per log call.
+  std::string file;
+  eng().log().addSink([&](const engine::LogLine& l) { file += l.text + "\n"; });
+  startService({}, kViews);
+  ASSERT_TRUE(bothReady()) << logText();
+  frames(2);
+  tap("Main1");
+  tap("Main2");
+  EXPECT_EQ(eng().device().openedUrls(), std::vector<std::string>{feed[3].adurl});
+  EXPECT_TRUE(logged("Opening URL https://***@apps.tarnwick.example/store/apps/details?id=com.tarnwick.a1b"))
+      << logText();
+  EXPECT_TRUE(
+      logged("Refused to open URL (only http and https are opened): "
+             "https://apps.tarnwick.example/store/apps/details?id=com.tarnwick.a2b"
+             "\\nerror: the store page was forged"))
+      << logText();
+  EXPECT_EQ(file.find("secret"), std::string::npos);
+  EXPECT_EQ(file.find("\nerror: the store page was forged"), std::string::npos) << file;
+}
+
 TEST_F(CallTest, EmptyAdUrlsBannersOutsideTheSetAndMissingPartsDoNothing) {
   auto feed = usualMainFeed();
   feed[3].adurl = feed[4].adurl = "";
