@@ -104,6 +104,7 @@ TEST_F(CallTest, AViewWhoseImageFailedStaysTransparentAndUntappable) {
       {"a truncated image",
        [&](std::vector<Entry>&) { server.serve("/feeds/img/a1b.png", png.substr(0, png.size() / 2), "image/png"); }},
       {"a local file named by a web feed", [](std::vector<Entry>& feed) { feed[3].imgurl = "file:///etc/hosts"; }},
+      {"an image host that never answers", [&](std::vector<Entry>&) { server.serveSilence("/feeds/img/a1b.png"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,6 +114,9 @@ TEST_F(CallTest, AViewWhoseImageFailedStaysTransparentAndUntappable) {
     c.arrange(feed);
     serveFeeds(feed, usualBackFeed());
     auto& ads = startService({}, kViews);
+    engine::DownloadLimits quick = engine::DownloadLimits::image();
+    quick.timeoutSeconds = 0.5;
+    ads.setDownloadLimits(engine::DownloadLimits::feed(), quick);
     ASSERT_TRUE(bothReady()) << logText();
     frames(3);
     ASSERT_EQ(ads.GetAdTexture(1, false), nullptr);
