@@ -1,6 +1,9 @@
 #pragma once
 // The engine log: informational and error lines with exact texts. Lines go to the sinks that
 // are attached (a file, the console) and, when capture is on, into memory for tests and scripts.
+// Every line is made safe on the way in, whatever outside text it quotes: control characters
+// become escapes (a newline shows as \n, other bytes as \xNN), so one call is always one line,
+// and the user name and password of any URL in it show as "***".
 
 #include <functional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "engine/core/text.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -28,6 +29,19 @@ std::string percentEncode(std::string_view text, std::string_view keep) {
     }
   }
   return out;
+}
+
+std::string shownUrl(std::string_view url) {
+  // The authority follows "//" at the start or right after the scheme (RFC 3986, appendix B).
+  size_t start = 0;
+  const size_t colon = url.find(':');
+  if (colon != std::string_view::npos && colon > 0 && url.find_first_of("/?#") > colon) start = colon + 1;
+  if (url.substr(start, 2) != "//") return std::string(url);
+  start += 2;
+  const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+  const size_t at = url.substr(start, end - start).rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, start)) + "***" + std::string(url.substr(start + at));
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& file) {

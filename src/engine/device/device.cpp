@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/text.h"
 
 extern char** environ;
 
@@ -80,11 +81,11 @@ bool Device::openUrl(std::string_view url) {
   bool clean = true;
   for (unsigned char c : u) clean = clean && c > 0x20 && c != 0x7f;
   if (!http || !clean || u.size() > 4096) {
-    log_.error("Refused to open URL (only http and https are opened): " + u);
+    log_.error("Refused to open URL (only http and https are opened): " + shownUrl(u));
     return false;
   }
   opened_.push_back(u);
-  log_.info("Opening URL " + u);
+  log_.info("Opening URL " + shownUrl(u));
   return urlHandler_ ? urlHandler_(u) : true;
 }
 

@@ -32,17 +32,6 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// The URL as error texts show it: without a user name or password, which must not end up in logs.
-std::string shownUrl(const std::string& url) {
-  const size_t schemeEnd = url.find("://");
-  if (schemeEnd == std::string::npos) return url;
-  const size_t hostStart = schemeEnd + 3;
-  const size_t hostEnd = std::min(url.find_first_of("/?#", hostStart), url.size());
-  const size_t at = url.rfind('@', hostEnd == 0 ? 0 : hostEnd - 1);
-  if (at == std::string::npos || at < hostStart) return url;
-  return url.substr(0, hostStart) + "***" + url.substr(at);
-}
-
 std::string failure(const std::string& url, const std::string& reason) {
   return "download of " + shownUrl(url) + " failed: " + reason;
 }

@@ -164,7 +164,10 @@ void AdmobAds_Custom::onStarted(const std::optional<sdk::ads::InitializationStat
 void AdmobAds_Custom::RequestInterstitial() {
   sdk::ads::AdNetwork* net = network();
   if (!net || !consentAllowsAds()) return;
-  engine().log().info("Inter Ad Request Sent:" + std::string(94, '>'));
+  // One literal, so that the text reads exactly as it is logged.
+  // clang-format off
+  engine().log().info("Inter Ad Request Sent:>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>");
+  // clang-format on
   DestroyInterstitialAd();
   const std::string unit = testAds ? std::string(sdk::ads::kTestInterstitialUnitId) : interstitial_AndroidId;
   auto life = lifeToken();

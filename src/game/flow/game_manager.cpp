@@ -19,7 +19,7 @@ void GameManager::MainMenuButton(const std::string& btnName) {
     startSequence(BackWait());
   } else if (btnName == "Restart") {
     if (interstitialReady(engine())) adService(engine())->ShowInterstitial();
-    engine().log().info("Ad Showwwwwwwwwwwwwwwww Restartttttt");
+    engine().log().info("Ad Showwwwwwwwwwwwwwww Restartttttt");
     engine().loadScene(engine().activeScene()->buildIndex());
   } else if (btnName == "GamePlay") {
     startSequence(MainPlay());

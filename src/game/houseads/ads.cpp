@@ -84,7 +84,7 @@ JsonNode Ads::readFeed(engine::Download& request, const std::string& url, bool m
   if (tree && mainFeed) tree["slots"].reverseElements();
   if (tree) error = feedProblem(tree, mainFeed, kMaxFeedEntries);
   if (!error.empty()) {
-    engine().log().error("House-ad feed " + shownUrl(url) + " is malformed: " + error);
+    engine().log().error("House-ad feed " + engine::shownUrl(url) + " is malformed: " + error);
     return {};
   }
   return tree;
@@ -137,8 +137,8 @@ engine::Sequence Ads::getFrontAds(std::vector<bool> checkAlreadyInstalled) {
     }
     for (size_t k = 0; k < records.size(); ++k) {
       if (!records[k].SlotIDs().empty()) continue;
-      engine().log().error("House-ad feed " + shownUrl(frontURL) + ": main slot " + std::to_string(records[k].id()) +
-                           " (group " + std::to_string(k + 1) +
+      engine().log().error("House-ad feed " + engine::shownUrl(frontURL) + ": main slot " +
+                           std::to_string(records[k].id()) + " (group " + std::to_string(k + 1) +
                            ") has no entry to show, even with installed apps allowed; the main banners stay off");
     }
     co_return;
@@ -209,7 +209,8 @@ engine::Sequence Ads::getBackScreenAds(bool checkAlreadyInstalled) {
     for (const std::string& earlier : backAdBannerURL_) {
       const std::optional<std::string> app = appText(earlier);
       if (!app) {
-        engine().log().error("House-ad feed " + shownUrl(bacURL) + " is malformed: the ad URL \"" + earlier +
+        engine().log().error("House-ad feed " + engine::shownUrl(bacURL) + " is malformed: the ad URL \"" +
+                             engine::shownUrl(earlier) +
                              "\" has no \"=\" before its app; the back-screen banners stay off");
         co_return;
       }
@@ -225,9 +226,9 @@ engine::Sequence Ads::getBackScreenAds(bool checkAlreadyInstalled) {
       startSequence(getBackScreenAds(true));
       co_return;
     }
-    engine().log().error("House-ad feed " + shownUrl(bacURL) + " names " + std::to_string(backAdBannerURL_.size()) +
-                         " distinct apps, fewer than the " + std::to_string(LimitBackAd) +
-                         " back-screen banners; they stay off");
+    engine().log().error("House-ad feed " + engine::shownUrl(bacURL) + " names " +
+                         std::to_string(backAdBannerURL_.size()) + " distinct apps, fewer than the " +
+                         std::to_string(LimitBackAd) + " back-screen banners; they stay off");
     co_return;
   }
 

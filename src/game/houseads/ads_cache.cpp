@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "engine/core/text.h"
 #include "game/houseads/ads.h"
 #include "game/houseads/image_cache_files.h"
 #include "game/houseads/url_text.h"
@@ -39,8 +40,8 @@ Ads::ImageLoad Ads::beginImageLoad(const std::string& url, const std::string& fe
   }
   // A feed from the web must not make the game read the device's own files.
   if (urlScheme(url) == "file" && urlScheme(feedUrl) != "file") {
-    engine().log().error("House-ad image " + shownUrl(url) + " refused: a feed from " + shownUrl(feedUrl) +
-                         " may only name http and https images");
+    engine().log().error("House-ad image " + engine::shownUrl(url) + " refused: a feed from " +
+                         engine::shownUrl(feedUrl) + " may only name http and https images");
     load.finished = true;
     return load;
   }

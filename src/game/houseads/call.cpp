@@ -44,6 +44,9 @@ void Call::texLoadingFunc() {
 }
 
 void Call::FncBtnPress() {
+  // A view that shows no banner (its image failed or was refused) is transparent, and a tap on
+  // an invisible view must not open a store page.
+  if (!shown_) return;
   const Ads* ads = Ads::Instance(engine());
   if (!ads || !setReady(*ads)) return;
   const std::string url = ads->GetAdURL(Slot_Number, isBackAd);

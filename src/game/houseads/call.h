@@ -1,7 +1,8 @@
 #pragma once
 // A house-ad slot view: shows one banner of the house-ad service on the raw image of its object
 // and opens the banner's store page when the object's button is clicked (bind its onClick to
-// Call.FncBtnPress). It stays transparent until its set is ready and follows every new set.
+// Call.FncBtnPress). It stays transparent until its set is ready and follows every new set; a
+// tap does nothing while it shows no banner.
 
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"

@@ -121,15 +121,6 @@ std::string urlScheme(std::string_view url) {
   return scheme;
 }
 
-std::string shownUrl(std::string_view url) {
-  UrlParts p = split(url);
-  if (p.authority) {
-    if (const size_t at = p.authority->rfind('@'); at != std::string::npos)
-      p.authority = "***" + p.authority->substr(at);
-  }
-  return join(p);
-}
-
 std::string fileUrl(const std::filesystem::path& path) {
   return "file://" + engine::percentEncode(std::filesystem::absolute(path).lexically_normal().string(), "/");
 }

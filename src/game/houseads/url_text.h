@@ -13,8 +13,6 @@ namespace game {
 std::string resolveUrl(std::string_view base, std::string_view reference);
 // The scheme in lower case ("https"), or "" when the URL has none.
 std::string urlScheme(std::string_view url);
-// The URL as log lines show it: a user name and password before the host become "***".
-std::string shownUrl(std::string_view url);
 // "file://" and the absolute path, with everything but unreserved characters and "/" escaped.
 std::string fileUrl(const std::filesystem::path& path);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/core/curve.h"
 #include "engine/core/format.h"
@@ -118,6 +119,21 @@ TEST(TextTest, TrimsBothEndsAndEncodesAllButUnreservedBytes) {
   EXPECT_EQ(engine::percentEncode("Tarnwick Games"), "Tarnwick%20Games");
   EXPECT_EQ(engine::percentEncode("a-b_c.d~e/f?g&h"), "a-b_c.d~e%2Ff%3Fg%26h");
   EXPECT_EQ(engine::percentEncode("/tmp/x y/\xC3\xA9", "/"), "/tmp/x%20y/%C3%A9");
+}
+
+TEST(TextTest, ShownUrlsHideTheUserAndPasswordOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://me:secret@host/Main.json?raw=1", "https://***@host/Main.json?raw=1"},
+      {"HTTP://me@host:8080", "HTTP://***@host:8080"},
+      {"https://me:p@ss word@host/a", "https://***@host/a"},
+      {"//me:secret@host/b.png?2", "//***@host/b.png?2"},
+      {"https://host/a@b", "https://host/a@b"},
+      {"https://host/?to=me:pw@x", "https://host/?to=me:pw@x"},
+      {"img/a@2x.png", "img/a@2x.png"},
+      {"file:///tmp/a@b.png", "file:///tmp/a@b.png"},
+      {"", ""},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(engine::shownUrl(url), shown) << url;
 }
 
 }  // namespace

@@ -41,10 +41,15 @@ TEST(DeviceTest, OnlyCleanHttpAndHttpsUrlsReachTheHandler) {
       {"https://apps.example/\n--help", false},
       {"-https://apps.example/", false},
       {"https://apps.example/" + std::string(5000, 'a'), false},
+      {"https://me:top secret@apps.example/", false},
+      {"https://me:secret@apps.example/x", true},
   };
   for (const Case& c : cases) EXPECT_EQ(device.openUrl(c.url), c.opened) << c.url;
-  EXPECT_EQ(handed, (std::vector<std::string>{cases[0].url, cases[1].url}));
+  EXPECT_EQ(handed, (std::vector<std::string>{cases[0].url, cases[1].url, cases[9].url}));
   EXPECT_EQ(log.count("Refused to open URL (only http and https are opened): file:///etc/passwd"), 1u);
+  // The handler gets the URL whole; the log shows neither user name nor password.
+  EXPECT_EQ(log.count("Refused to open URL (only http and https are opened): https://***@apps.example/"), 1u);
+  EXPECT_EQ(log.count("Opening URL https://***@apps.example/x"), 1u);
 }
 
 class DesktopOpenerTest : public testing::Test {

@@ -21,6 +21,11 @@ class AdmobAdsCustomTest : public AdsFixture {
     ASSERT_TRUE(runUntil([&] { return service()->IsInterstitialLoaded() && service()->bannerView->isLoaded(); }))
         << logText();
   }
+  std::optional<engine::LogLine> lineStartingWith(const std::string& start) {
+    for (const auto& l : eng().log().lines())
+      if (l.text.rfind(start, 0) == 0) return l;
+    return std::nullopt;
+  }
 };
 
 TEST_F(AdmobAdsCustomTest, ASecondServiceObjectDestroysItselfAndTheFirstKeepsItsAds) {
@@ -172,6 +177,31 @@ TEST_F(AdmobAdsCustomTest, AFailedStartIsAnErrorAndIsNotTriedAgainInTheRun) {
   EXPECT_FALSE(logged(kBannerRequest));
   EXPECT_TRUE(network().banners(ads().screen()).empty());
   EXPECT_EQ(ads().serviceShared().isInitialized, std::optional<bool>(false));
+}
+
+TEST_F(AdmobAdsCustomTest, ALoadedInterstitialLogsItsResponse) {
+  startWithAds();
+  const auto line = lineStartingWith("Interstitial ad loaded with response : ");
+  ASSERT_TRUE(line) << logText();
+  EXPECT_EQ(line->level, engine::LogLevel::Info);
+}
+
+TEST_F(AdmobAdsCustomTest, AFailedInterstitialLoadIsAnErrorLineAndHoldsNothing) {
+  auto s = adSettings(ConsentRegion::NotRequired);
+  s.fillRate = 0;
+  installNetwork(s);
+  loadSceneJson(serviceScene(), "Splash");
+  std::optional<engine::LogLine> line;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        line = lineStartingWith("Interstitial ad failed to load an ad with error : ");
+        return line.has_value();
+      },
+      5))
+      << logText();
+  EXPECT_EQ(line->level, engine::LogLevel::Error);
+  EXPECT_FALSE(service()->IsInterstitialLoaded());
+  EXPECT_EQ(service()->interstitial, nullptr);
 }
 
 TEST_F(AdmobAdsCustomTest, AConsentUpdateErrorIsLoggedAndWithoutASettledStatusNothingStarts) {

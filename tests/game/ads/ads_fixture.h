@@ -73,10 +73,14 @@ class AdsFixture : public GameFixture {
            "}]}";
   }
 
-  static inline const std::string kInitOnce = "Init Once " + std::string(25, '>') + " ";
-  static inline const std::string kCanRequestAds = "CanRequestAds Here " + std::string(63, '>') + " ";
-  static inline const std::string kInterRequest = "Inter Ad Request Sent:" + std::string(94, '>');
-  static inline const std::string kBannerRequest = "Banner Req Sent " + std::string(17, '>');
+  static inline const std::string kInitOnce = "Init Once >>>>>>>>>>>>>>>>>>>>>>>>> ";
+  static inline const std::string kCanRequestAds =
+      "CanRequestAds Here >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>> ";
+  // One literal, so that the text reads exactly as it is logged.
+  // clang-format off
+  static inline const std::string kInterRequest = "Inter Ad Request Sent:>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>";
+  // clang-format on
+  static inline const std::string kBannerRequest = "Banner Req Sent >>>>>>>>>>>>>>>>>";
 };
 
 }  // namespace testing_support

@@ -98,7 +98,7 @@ TEST_F(RideControlTest, RestartReloadsTheRideAtOnceShowingAReadyInterstitial) {
   obj("Menu")->getComponent<game::GameManager>()->MainMenuButton("Restart");
   frames(1);
   EXPECT_EQ(services.ads.shows, 1);
-  EXPECT_TRUE(logged("Ad Showwwwwwwwwwwwwwwww Restartttttt"));
+  EXPECT_TRUE(logged("Ad Showwwwwwwwwwwwwwww Restartttttt"));
   EXPECT_EQ(eng().activeScene()->buildIndex(), 3);
   EXPECT_EQ(eng().time().timeScale(), 0) << "the new scene's menu restores speed on start";
   frames(1);
@@ -114,7 +114,7 @@ TEST_F(RideControlTest, ButtonTextsAreComparedExactly) {
   runSeconds(3);
   EXPECT_EQ(eng().activeScene()->name(), "GamePlay");
   EXPECT_FALSE(obj("Loading")->activeSelf());
-  EXPECT_FALSE(logged("Ad Showwwwwwwwwwwwwwwww Restartttttt"));
+  EXPECT_FALSE(logged("Ad Showwwwwwwwwwwwwwww Restartttttt"));
 }
 
 }  // namespace

@@ -93,6 +93,68 @@ TEST_F(CallTest, AViewLeftOutByIncludedScreenIdsShowsTheEmptyPlaceholderOpaqueAn
   EXPECT_EQ(eng().device().openedUrls().back(), storeUrl("a2b"));
 }
 
+TEST_F(CallTest, AViewWhoseImageFailedStaysTransparentAndUntappable) {
+  const std::string png = houseads_testing::pngOf(12, 2);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<Entry>&)> arrange;
+  };
+  const Case cases[] = {
+      {"an image that is not there", [](std::vector<Entry>& feed) { feed[3].imgurl = "img/missing.png?1"; }},
+      {"a truncated image",
+       [&](std::vector<Entry>&) { server.serve("/feeds/img/a1b.png", png.substr(0, png.size() / 2), "image/png"); }},
+      {"a local file named by a web feed", [](std::vector<Entry>& feed) { feed[3].imgurl = "file:///etc/hosts"; }},
+      {"an image host that never answers", [&](std::vector<Entry>&) { server.serveSilence("/feeds/img/a1b.png"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = opened();
+    auto feed = usualMainFeed();
+    serveImage("/feeds/img/a1b.png", 12);
+    c.arrange(feed);
+    serveFeeds(feed, usualBackFeed());
+    auto& ads = startService({}, kViews);
+    engine::DownloadLimits quick = engine::DownloadLimits::image();
+    quick.timeoutSeconds = 0.5;
+    ads.setDownloadLimits(engine::DownloadLimits::feed(), quick);
+    ASSERT_TRUE(bothReady()) << logText();
+    frames(3);
+    ASSERT_EQ(ads.GetAdTexture(1, false), nullptr);
+    EXPECT_FALSE(call("Main1").shown());
+    EXPECT_EQ(image("Main1").color, engine::Color::clear());
+    tap("Main1");
+    EXPECT_EQ(opened(), before) << "a tap on the invisible view opened " << eng().device().openedUrls().back();
+    // Its neighbour, whose image came, still opens its store page.
+    tap("Main2");
+    EXPECT_EQ(opened(), before + 1);
+  }
+}
+
+TEST_F(CallTest, ATappedAdUrlIsLoggedOnOneLineAndWithoutItsPassword) {
+  auto feed = usualMainFeed();
+  feed[3].adurl = "https://me:secret@apps.tarnwick.example/store/apps/details?id=com.tarnwick.a1b";
+  feed[1].adurl = storeUrl("a2b") + "\nerror: the store page was forged";
+  serveFeeds(feed, usualBackFeed());
+  // The log file as the game writes it: one line per log call.
+  std::string file;
+  eng().log().addSink([&](const engine::LogLine& l) { file += l.text + "\n"; });
+  startService({}, kViews);
+  ASSERT_TRUE(bothReady()) << logText();
+  frames(2);
+  tap("Main1");
+  tap("Main2");
+  EXPECT_EQ(eng().device().openedUrls(), std::vector<std::string>{feed[3].adurl});
+  EXPECT_TRUE(logged("Opening URL https://***@apps.tarnwick.example/store/apps/details?id=com.tarnwick.a1b"))
+      << logText();
+  EXPECT_TRUE(
+      logged("Refused to open URL (only http and https are opened): "
+             "https://apps.tarnwick.example/store/apps/details?id=com.tarnwick.a2b"
+             "\\nerror: the store page was forged"))
+      << logText();
+  EXPECT_EQ(file.find("secret"), std::string::npos);
+  EXPECT_EQ(file.find("\nerror: the store page was forged"), std::string::npos) << file;
+}
+
 TEST_F(CallTest, EmptyAdUrlsBannersOutsideTheSetAndMissingPartsDoNothing) {
   auto feed = usualMainFeed();
   feed[3].adurl = feed[4].adurl = "";

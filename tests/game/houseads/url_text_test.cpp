@@ -47,11 +47,9 @@ TEST(UrlTextTest, ReferencesResolveAgainstTheFeedsAddress) {
   EXPECT_EQ(game::resolveUrl("https://host/feeds/Main.json", "img/..?3"), "https://host/feeds/?3");
 }
 
-TEST(UrlTextTest, SchemesAndLoggedAddresses) {
+TEST(UrlTextTest, Schemes) {
   EXPECT_EQ(game::urlScheme("FILE:///etc/hosts"), "file");
   EXPECT_EQ(game::urlScheme("img/a.png"), "");
-  EXPECT_EQ(game::shownUrl("https://me:secret@host/Main.json?raw=1"), "https://***@host/Main.json?raw=1");
-  EXPECT_EQ(game::shownUrl("https://host/a@b"), "https://host/a@b");
 }
 
 TEST(UrlTextTest, FileUrlsEscapeWhatAUrlCannotHold) {
