@@ -7,11 +7,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <limits>
 #include <system_error>
 #include <utility>
 
+#include "engine/core/damaged_file.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -297,27 +297,6 @@ fs::path withSuffix(const fs::path& p, const std::string& suffix) {
   return out;
 }
 
-// A name beside `file` that is free for the file and for each of its companions.
-fs::path damagedName(const fs::path& file) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const fs::path base = withSuffix(file, std::string(".damaged-") + stamp);
-  auto isFree = [](const fs::path& p) {
-    if (isPresent(p)) return false;
-    for (const char* c : kCompanions)
-      if (isPresent(withSuffix(p, c))) return false;
-    return true;
-  };
-  if (isFree(base)) return base;
-  for (int n = 2;; ++n) {
-    fs::path candidate = withSuffix(base, "-" + std::to_string(n));
-    if (isFree(candidate)) return candidate;
-  }
-}
-
 // Renames the file and its companions to `target` (keeping SQLite's companion naming, so the moved
 // set can still be opened together). Companions go first: a main file left behind is simply found
 // damaged again next time, whereas a companion left behind would be replayed into the fresh store.
@@ -359,7 +338,7 @@ std::unique_ptr<ProgressStore> ProgressStore::open(const fs::path& file, Log& lo
   if (a.outcome == Attempt::Outcome::Damaged) {
     a.upsert.reset();
     a.db.reset();  // closed before it is renamed, so SQLite writes nothing more into the damaged set
-    const fs::path target = damagedName(file);
+    const fs::path target = damagedFileName(file, kCompanions);
     std::string why;
     if (!moveAside(file, target, why)) return inMemoryFallback(log, file, "damaged: " + a.reason + "; " + why);
     log.error("Progress store " + quoted(file) + " is damaged (" + a.reason + "); moved it to " + quoted(target) +
