@@ -138,8 +138,8 @@ void Engine::disableComponentInternal(Component& c) {
 }
 
 // The tree walks below keep their own stack of objects rather than recursing, so that the depth
-// of a tree never costs stack; each walks parents before children, in child order, exactly as a
-// recursive walk would, with the children listed when their parent's turn is done.
+// of a tree never costs stack. Each visits the objects in the order a recursive walk would, and
+// lists an object's children at the moment that walk would have.
 namespace {
 struct TreeWalkFrame {
   Object* object;
@@ -150,7 +150,8 @@ struct TreeWalkFrame {
 
 void Engine::activateTreeInternal(Object& top) {
   std::vector<TreeWalkFrame> stack;
-  // Creates and enables one object's components; false when the walk must not go below it.
+  // Creates and enables one object's components, then lists its children; an object that is off,
+  // or is switched off meanwhile, keeps the walk from going below it.
   auto enter = [&](Object& o) {
     // Objects of a scene that is still being read are created when the scene becomes active.
     if (!o.activeInHierarchy() || (o.scene() != active_.get() && o.scene() != persistent_.get())) return;

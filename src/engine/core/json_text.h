@@ -1,8 +1,8 @@
 #pragma once
 // The one reader of JSON text for every file and download the game reads (scenes, prefabs, the
-// build list, settings, the consent file, feeds). Each input gets the same nesting limit, and
-// every fault of the text comes back as an error naming the source and the place, never as an
-// exception: a damaged file must not stop the game.
+// build list, settings, the ad network's files, feeds, JSON values set from scripts). Each input
+// gets the same nesting limit, and every fault of the text comes back as an error naming the
+// source and the place, never as an exception: a damaged file must not stop the game.
 
 #include <cstddef>
 #include <filesystem>
