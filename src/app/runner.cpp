@@ -17,6 +17,7 @@
 #include "app/stop_signals.h"
 #include "app/windowed.h"
 #include "engine/core/engine.h"
+#include "engine/core/json_text.h"
 #include "engine/core/progress_store.h"
 #include "engine/core/text.h"
 #include "engine/device/device.h"
@@ -31,33 +32,46 @@ namespace {
 constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
 
 std::vector<std::string> readBuildList(const std::filesystem::path& assetDir, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(assetDir, ec)) {
+    error = "the asset folder " + assetDir.string() + " does not exist (--assets names it)";
+    return {};
+  }
+  const std::string shown = "scenes/build.json";
   const std::filesystem::path file = assetDir / "scenes" / "build.json";
-  const std::optional<std::string> text = engine::readFile(file);
-  if (!text) {
-    error = "cannot read " + file.string();
+  if (!std::filesystem::exists(file, ec)) {
+    error = "the build list " + file.string() + " is missing";
     return {};
   }
-  try {
-    auto doc = nlohmann::json::parse(*text);
-    std::vector<std::string> out;
-    for (const auto& s : doc.at("scenes")) out.push_back(s.get<std::string>());
-    if (out.empty()) error = "the build list names no scene";
-    return out;
-  } catch (const std::exception& e) {
-    error = "scenes/build.json: " + std::string(e.what());
+  const std::optional<nlohmann::json> doc = engine::readJsonFile(file, shown, error);
+  if (!doc) return {};
+  const auto scenes = doc->is_object() ? doc->find("scenes") : doc->end();
+  if (!doc->is_object() || scenes == doc->end() || !scenes->is_array()) {
+    error = shown + ": needs a \"scenes\" list of scene names";
     return {};
   }
+  std::vector<std::string> out;
+  for (const auto& s : *scenes) {
+    if (!s.is_string() || s.get<std::string>().empty()) {
+      error = shown + ": scene " + std::to_string(out.size()) + " of the list is not a scene name: " + s.dump();
+      return {};
+    }
+    out.push_back(s.get<std::string>());
+  }
+  if (out.empty()) error = shown + ": the build list names no scene";
+  return out;
 }
 
 }  // namespace
 
-std::unique_ptr<engine::Engine> makeEngine(const std::string& assetDir, bool headless) {
+std::unique_ptr<engine::Engine> makeEngine(const std::string& assetDir, bool headless, std::string* buildListError) {
   engine::Engine::Config cfg;
   cfg.assetDir = assetDir;
   std::string error;
   cfg.buildList = readBuildList(cfg.assetDir, error);
   auto eng = std::make_unique<engine::Engine>(cfg);
-  if (!error.empty()) eng->log().error(error);
+  if (buildListError) *buildListError = error;
+  else if (!error.empty()) eng->log().error(error);
   engine::registerEngineComponents(eng->types());
   sdk::registerComponents(eng->types());
   game::registerComponents(eng->types());
@@ -102,7 +116,12 @@ bool Runner::setUp() {
     return false;
   }
   const std::string assets = options_.assetDir.empty() ? std::string(TT_DEFAULT_ASSET_DIR) : options_.assetDir;
-  engine_ = makeEngine(assets, options_.headless);
+  std::string buildListError;
+  engine_ = makeEngine(assets, options_.headless, &buildListError);
+  if (!buildListError.empty()) {
+    err_ << "error: cannot start: " << buildListError << "\n";
+    return false;
+  }
   engine::Engine& eng = *engine_;
 
   // The log: every line to the log file, error lines also to the console.

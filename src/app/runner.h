@@ -54,7 +54,9 @@ class Runner {
 };
 
 // The engine with every component type registered and the headless platform pieces, for tests
-// and tools that drive the real scenes.
-std::unique_ptr<engine::Engine> makeEngine(const std::string& assetDir, bool headless);
+// and tools that drive the real scenes. A missing asset folder or a bad build list goes to
+// `buildListError` when given, else to the engine's log.
+std::unique_ptr<engine::Engine> makeEngine(const std::string& assetDir, bool headless,
+                                           std::string* buildListError = nullptr);
 
 }  // namespace app

@@ -137,35 +137,69 @@ void Engine::disableComponentInternal(Component& c) {
   invoke(c, [&] { c.onDisable(); });
 }
 
-void Engine::activateTreeInternal(Object& o) {
-  // Objects of a scene that is still being read are created when the scene becomes active.
-  if (!o.activeInHierarchy() || (o.scene() != active_.get() && o.scene() != persistent_.get())) return;
-  // Components may add components or switch objects off while they are created.
-  std::vector<Component*> comps;
-  for (auto& c : o.components()) comps.push_back(c.get());
-  for (Component* c : comps) {
-    if (!o.activeInHierarchy()) return;
-    if (!c->lifeToken()->alive) continue;
-    if (!c->stateInternal().created) {
-      c->stateInternal().created = true;
-      invoke(*c, [&] { c->onCreate(); });
+// The tree walks below keep their own stack of objects rather than recursing, so that the depth
+// of a tree never costs stack. Each visits the objects in the order a recursive walk would, and
+// lists an object's children at the moment that walk would have.
+namespace {
+struct TreeWalkFrame {
+  Object* object;
+  std::vector<Object*> children;
+  size_t next = 0;
+};
+}  // namespace
+
+void Engine::activateTreeInternal(Object& top) {
+  std::vector<TreeWalkFrame> stack;
+  // Creates and enables one object's components, then lists its children; an object that is off,
+  // or is switched off meanwhile, keeps the walk from going below it.
+  auto enter = [&](Object& o) {
+    // Objects of a scene that is still being read are created when the scene becomes active.
+    if (!o.activeInHierarchy() || (o.scene() != active_.get() && o.scene() != persistent_.get())) return;
+    // Components may add components or switch objects off while they are created.
+    std::vector<Component*> comps;
+    for (auto& c : o.components()) comps.push_back(c.get());
+    for (Component* c : comps) {
+      if (!o.activeInHierarchy()) return;
+      if (!c->lifeToken()->alive) continue;
+      if (!c->stateInternal().created) {
+        c->stateInternal().created = true;
+        invoke(*c, [&] { c->onCreate(); });
+      }
+      if (c->lifeToken()->alive && c->enabled() && o.activeInHierarchy()) enableComponentInternal(*c);
     }
-    if (c->lifeToken()->alive && c->enabled() && o.activeInHierarchy()) enableComponentInternal(*c);
-  }
-  std::vector<Object*> kids = o.children();
-  for (Object* k : kids) {
-    if (!o.activeInHierarchy()) return;
-    if (!k->destroyed() && k->activeSelf() && k->parent() == &o) activateTreeInternal(*k);
+    stack.push_back({&o, o.children()});
+  };
+  enter(top);
+  while (!stack.empty()) {
+    TreeWalkFrame& f = stack.back();
+    // An object switched off by a component below it takes its remaining children with it.
+    if (f.next >= f.children.size() || !f.object->activeInHierarchy()) {
+      stack.pop_back();
+      continue;
+    }
+    Object* k = f.children[f.next++];
+    if (!k->destroyed() && k->activeSelf() && k->parent() == f.object) enter(*k);
   }
 }
 
-void Engine::deactivateTreeInternal(Object& o) {
-  for (auto& c : o.components()) {
-    if (c->stateInternal().enabledLive) disableComponentInternal(*c);
-    scheduler_.stopOwnedBy(c.get());
+void Engine::deactivateTreeInternal(Object& top) {
+  std::vector<TreeWalkFrame> stack;
+  auto enter = [&](Object& o) {
+    for (auto& c : o.components()) {
+      if (c->stateInternal().enabledLive) disableComponentInternal(*c);
+      scheduler_.stopOwnedBy(c.get());
+    }
+    stack.push_back({&o, o.children()});
+  };
+  enter(top);
+  while (!stack.empty()) {
+    TreeWalkFrame& f = stack.back();
+    if (f.next >= f.children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    enter(*f.children[f.next++]);
   }
-  std::vector<Object*> kids = o.children();
-  for (Object* k : kids) deactivateTreeInternal(*k);
 }
 
 void Engine::runStarts() {
@@ -296,7 +330,9 @@ void Engine::unloadActiveScene() {
   for (Object* root : active_->roots()) destroyTree(*root);
   std::unique_ptr<Scene> old = std::move(active_);
   // Objects of the old scene are freed with the graveyard, after this frame.
-  while (!old->objects().empty()) graveyard_.push_back(old->takeObjectInternal(old->objects().front().get()));
+  std::vector<Object*> all;
+  for (auto& o : old->objects()) all.push_back(o.get());
+  for (auto& owned : old->takeObjectsInternal(all)) graveyard_.push_back(std::move(owned));
 }
 
 void Engine::finishSceneLoad(std::unique_ptr<Scene> scene) {
@@ -351,15 +387,25 @@ void Engine::destroy(Object* o, float delay) {
   pendingDestroy_.push_back({Ref<Object>(o), time_.gameTimeExact() + delay});
 }
 
-void Engine::destroyTree(Object& o) {
-  std::vector<Object*> kids = o.children();
-  for (Object* k : kids) destroyTree(*k);
-  for (auto& s : systems_) s->objectDestroyed(o);
-  for (auto& c : o.components()) {
-    scheduler_.stopOwnedBy(c.get());
-    c->markDestroyedInternal();
+void Engine::destroyTree(Object& top) {
+  // Children before their parents.
+  std::vector<TreeWalkFrame> stack{{&top, top.children()}};
+  while (!stack.empty()) {
+    TreeWalkFrame& f = stack.back();
+    if (f.next < f.children.size()) {
+      Object* k = f.children[f.next++];
+      stack.push_back({k, k->children()});
+      continue;
+    }
+    Object& o = *f.object;
+    stack.pop_back();
+    for (auto& s : systems_) s->objectDestroyed(o);
+    for (auto& c : o.components()) {
+      scheduler_.stopOwnedBy(c.get());
+      c->markDestroyedInternal();
+    }
+    o.markDestroyedInternal();
   }
-  o.markDestroyedInternal();
 }
 
 void Engine::destroyImmediate(Object* o) {
@@ -370,11 +416,11 @@ void Engine::destroyImmediate(Object* o) {
   // Keep the memory until the frame ends: the caller may be one of the destroyed components.
   std::vector<Object*> all;
   forEachInTree(*o, [&](Object& x) { all.push_back(&x); });
-  for (Object* x : all) {
-    if (Scene* s = x->scene()) {
-      if (auto owned = s->takeObjectInternal(x)) graveyard_.push_back(std::move(owned));
-    }
-  }
+  std::vector<Scene*> scenes;
+  for (Object* x : all)
+    if (x->scene() && std::find(scenes.begin(), scenes.end(), x->scene()) == scenes.end()) scenes.push_back(x->scene());
+  for (Scene* s : scenes)
+    for (auto& owned : s->takeObjectsInternal(all)) graveyard_.push_back(std::move(owned));
 }
 
 void Engine::removeDestroyed() {
@@ -398,8 +444,7 @@ void Engine::keepAcrossLoads(Object* o) {
   if (!from || from == persistent_.get()) return;
   std::vector<Object*> all;
   forEachInTree(*root, [&](Object& x) { all.push_back(&x); });
-  for (Object* x : all)
-    if (auto owned = x->scene()->takeObjectInternal(x)) persistent_->addObjectInternal(std::move(owned));
+  for (auto& owned : from->takeObjectsInternal(all)) persistent_->addObjectInternal(std::move(owned));
 }
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include <cxxabi.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace engine {
@@ -18,6 +20,23 @@ std::string readableTypeName(const std::type_info& t) {
 }
 
 namespace codec_detail {
+
+float toFloat(const nlohmann::json& j) {
+  if (!j.is_number()) throw FieldError("expected a number");
+  const double v = j.get<double>();
+  if (std::fabs(v) > std::numeric_limits<float>::max()) throw FieldError(j.dump() + " is beyond the range of a float");
+  return static_cast<float>(v);
+}
+
+int toInt(const nlohmann::json& j) {
+  if (!j.is_number_integer()) throw FieldError("expected a whole number");
+  const bool fits = j.is_number_unsigned()
+                        ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                        : j.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                              j.get<std::int64_t>() <= std::numeric_limits<int>::max();
+  if (!fits) throw FieldError(j.dump() + " is beyond the range of a whole number (32 bits)");
+  return static_cast<int>(j.get<std::int64_t>());
+}
 
 std::vector<float> parseFloatList(std::string_view s) {
   std::vector<float> out;
@@ -39,7 +58,7 @@ std::vector<float> readFloats(const nlohmann::json& j, size_t n, const char* wha
   std::vector<float> out;
   for (const auto& e : j) {
     if (!e.is_number()) throw FieldError("expected a list of " + std::to_string(n) + " " + what);
-    out.push_back(e.get<float>());
+    out.push_back(toFloat(e));
   }
   return out;
 }
@@ -78,7 +97,7 @@ void FieldCodec<Color>::read(Color& c, const nlohmann::json& j, FieldContext&) {
   float parts[4] = {1, 1, 1, 1};
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) throw FieldError("expected colour components as numbers");
-    parts[i] = j[i].get<float>();
+    parts[i] = codec_detail::toFloat(j[i]);
   }
   c = {parts[0], parts[1], parts[2], parts[3]};
 }
@@ -130,15 +149,15 @@ void FieldCodec<Curve>::read(Curve& c, const nlohmann::json& j, FieldContext&) {
       if (k.size() < 2 || k.size() > 4) throw FieldError("a key is [time, value, inTangent, outTangent]");
       for (const auto& e : k)
         if (!e.is_number()) throw FieldError("a key's parts must be numbers");
-      key.time = k[0].get<float>();
-      key.value = k[1].get<float>();
-      if (k.size() > 2) key.inTangent = k[2].get<float>();
-      key.outTangent = k.size() > 3 ? k[3].get<float>() : key.inTangent;
+      key.time = codec_detail::toFloat(k[0]);
+      key.value = codec_detail::toFloat(k[1]);
+      if (k.size() > 2) key.inTangent = codec_detail::toFloat(k[2]);
+      key.outTangent = k.size() > 3 ? codec_detail::toFloat(k[3]) : key.inTangent;
     } else if (k.is_object()) {
       auto num = [&](const char* name, float def) {
         if (!k.contains(name)) return def;
         if (!k[name].is_number()) throw FieldError(std::string("key member '") + name + "' must be a number");
-        return k[name].get<float>();
+        return codec_detail::toFloat(k[name]);
       };
       if (!k.contains("time") || !k.contains("value")) throw FieldError("a key needs time and value");
       key.time = num("time", 0);

@@ -95,6 +95,10 @@ inline int parseInt(std::string_view s) {
     throw FieldError("'" + std::string(s) + "' is not a whole number");
   return v;
 }
+// A JSON number as a float or an int. A value beyond the type's range is refused, not turned into
+// infinity or wrapped around.
+float toFloat(const nlohmann::json& j);
+int toInt(const nlohmann::json& j);
 std::vector<float> parseFloatList(std::string_view s);
 std::vector<float> readFloats(const nlohmann::json& j, size_t n, const char* what);
 std::string objectText(const Object* o);
@@ -134,10 +138,7 @@ struct FieldCodec<bool> : CodecDefaults<bool> {
 template <>
 struct FieldCodec<int> : CodecDefaults<int> {
   static const char* kind() { return "int"; }
-  static void read(int& v, const nlohmann::json& j, FieldContext&) {
-    if (!j.is_number_integer()) throw FieldError("expected a whole number");
-    v = j.get<int>();
-  }
+  static void read(int& v, const nlohmann::json& j, FieldContext&) { v = codec_detail::toInt(j); }
   static std::string text(int v) { return std::to_string(v); }
   static void parse(int& v, std::string_view s) { v = codec_detail::parseInt(s); }
   static bool equals(int v, std::string_view s) { return codec_detail::parseInt(s) == v; }
@@ -148,7 +149,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : CodecDefaults<E> {
   static const char* kind() { return "enum"; }
   static void read(E& v, const nlohmann::json& j, FieldContext&) {
     if (!j.is_number_integer()) throw FieldError("expected a whole number (enumeration value)");
-    v = static_cast<E>(j.get<int>());
+    v = static_cast<E>(codec_detail::toInt(j));
   }
   static std::string text(E v) { return std::to_string(static_cast<int>(v)); }
   static void parse(E& v, std::string_view s) { v = static_cast<E>(codec_detail::parseInt(s)); }
@@ -158,10 +159,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : CodecDefaults<E> {
 template <>
 struct FieldCodec<float> : CodecDefaults<float> {
   static const char* kind() { return "float"; }
-  static void read(float& v, const nlohmann::json& j, FieldContext&) {
-    if (!j.is_number()) throw FieldError("expected a number");
-    v = j.get<float>();
-  }
+  static void read(float& v, const nlohmann::json& j, FieldContext&) { v = codec_detail::toFloat(j); }
   static std::string text(float v) { return formatGeneral(v); }
   static void parse(float& v, std::string_view s) { v = codec_detail::parseFloat(s); }
   static bool equals(float v, std::string_view s) { return std::fabs(codec_detail::parseFloat(s) - v) <= 1e-4f; }

@@ -17,10 +17,28 @@ Object* Object::root() {
   return o;
 }
 
-bool Object::activeInHierarchy() const {
-  for (const Object* o = this; o; o = o->parent_)
-    if (!o->activeSelf_) return false;
-  return !destroyed();
+void Object::refreshActiveInTree() {
+  // Only objects whose answer changes pass the change on to their children.
+  std::vector<Object*> todo{this};
+  while (!todo.empty()) {
+    Object* o = todo.back();
+    todo.pop_back();
+    const bool active = o->activeSelf_ && (!o->parent_ || o->parent_->activeInTree_);
+    if (active == o->activeInTree_) continue;
+    o->activeInTree_ = active;
+    todo.insert(todo.end(), o->children_.begin(), o->children_.end());
+  }
+}
+
+void Object::setActiveSelfInternal(bool a) {
+  activeSelf_ = a;
+  refreshActiveInTree();
+}
+
+void Object::attachToParentInternal(Object* p) {
+  parent_ = p;
+  if (p) p->children_.push_back(this);
+  refreshActiveInTree();
 }
 
 void Object::setActive(bool active) {
@@ -28,9 +46,9 @@ void Object::setActive(bool active) {
   const bool parentActive = !parent_ || parent_->activeInHierarchy();
   if (!active) {
     if (parentActive) engine_.deactivateTreeInternal(*this);
-    activeSelf_ = false;
+    setActiveSelfInternal(false);
   } else {
-    activeSelf_ = true;
+    setActiveSelfInternal(true);
     if (parentActive) engine_.activateTreeInternal(*this);
   }
 }
@@ -38,9 +56,11 @@ void Object::setActive(bool active) {
 void Object::removeChildInternal(Object* child) { std::erase(children_, child); }
 
 void Object::setParent(Object* newParent, bool keepWorldPose) {
-  if (newParent == parent_) return;
-  for (Object* p = newParent; p; p = p->parent_)
-    if (p == this) return;  // would make a cycle
+  if (newParent == parent_ || newParent == this) return;
+  // Only an object with children can be an ancestor of the new parent.
+  if (!children_.empty())
+    for (Object* p = newParent; p; p = p->parent_)
+      if (p == this) return;  // would make a cycle
   const Vec3 pos = transform_.position();
   const Quat rot = transform_.rotation();
   const Vec3 lossy = transform_.lossyScale();
@@ -48,6 +68,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
   if (parent_) parent_->removeChildInternal(this);
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);
+  refreshActiveInTree();
   if (keepWorldPose) {
     transform_.setPosition(pos);
     transform_.setRotation(rot);
@@ -92,8 +113,16 @@ Object* Object::findChild(std::string_view path) const {
 }
 
 std::string Object::path() const {
-  std::string p = "/" + name_;
-  for (const Object* o = parent_; o; o = o->parent_) p = "/" + o->name_ + p;
+  // Sized first and filled from the end: a path costs its length, whatever the depth.
+  size_t length = 0;
+  for (const Object* o = this; o; o = o->parent_) length += o->name_.size() + 1;
+  std::string p(length, '/');
+  size_t end = length;
+  for (const Object* o = this; o; o = o->parent_) {
+    end -= o->name_.size();
+    p.replace(end, o->name_.size(), o->name_);
+    --end;
+  }
   return p;
 }
 

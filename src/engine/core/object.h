@@ -48,7 +48,7 @@ class Object {
   std::string path() const;
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  bool activeInHierarchy() const { return activeInTree_ && !destroyed(); }
   void setActive(bool active);
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -68,10 +68,14 @@ class Object {
   // This object's component of type T, or the first in its descendants (depth first).
   template <class T>
   T* getComponentInChildren(bool includeInactive = false) const {
-    if (!includeInactive && !activeInHierarchy()) return nullptr;
-    if (auto* t = getComponent<T>()) return t;
-    for (Object* c : children_)
-      if (auto* t = c->getComponentInChildren<T>(includeInactive)) return t;
+    std::vector<const Object*> todo{this};
+    while (!todo.empty()) {
+      const Object* o = todo.back();
+      todo.pop_back();
+      if (!includeInactive && !o->activeInHierarchy()) continue;
+      if (auto* t = o->getComponent<T>()) return t;
+      todo.insert(todo.end(), o->children_.rbegin(), o->children_.rend());
+    }
     return nullptr;
   }
   template <class T>
@@ -94,12 +98,9 @@ class Object {
   void setSceneInternal(Scene* s) { scene_ = s; }
   void markDestroyedInternal() { life_->alive = false; }
   void removeChildInternal(Object* child);
-  void setActiveSelfInternal(bool a) { activeSelf_ = a; }
+  void setActiveSelfInternal(bool a);
   // Sets the parent without any lifecycle work (scene loading, copying).
-  void attachToParentInternal(Object* p) {
-    parent_ = p;
-    if (p) p->children_.push_back(this);
-  }
+  void attachToParentInternal(Object* p);
   // A template stays switched off and is never created; its copies come out active.
   bool isTemplate() const { return template_; }
   void setTemplateInternal(bool t) { template_ = t; }
@@ -111,18 +112,29 @@ class Object {
   std::string tag_ = "Untagged";
   bool activeSelf_ = true;
   bool template_ = false;
+  // This object and all its ancestors are switched on. Kept up to date whenever an object is
+  // switched or moves to another parent, so that asking costs nothing however deep the tree.
+  bool activeInTree_ = true;
   Transform transform_;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;
   std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
+
+  void refreshActiveInTree();
 };
 
-// Calls `f` on `root` and then on every object below it, parents before their children.
+// Calls `f` on `root` and then on every object below it, parents before their children (depth
+// first, in child order). Keeps its own list rather than recursing, so any depth is safe.
 template <class F>
 void forEachInTree(Object& root, F&& f) {
-  f(root);
-  for (Object* child : root.children()) forEachInTree(*child, f);
+  std::vector<Object*> todo{&root};
+  while (!todo.empty()) {
+    Object* o = todo.back();
+    todo.pop_back();
+    f(*o);
+    todo.insert(todo.end(), o->children().rbegin(), o->children().rend());
+  }
 }
 
 }  // namespace engine

@@ -9,11 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <limits>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
+
+#include "engine/core/damaged_file.h"
 
 namespace engine::progress_file {
 
@@ -432,25 +433,7 @@ Attempt inspect(const fs::path& file, const ProgressStoreOptions& options) {
   return a;
 }
 
-fs::path damagedName(const fs::path& file) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const fs::path base = withSuffix(file, std::string(".damaged-") + stamp);
-  auto isFree = [](const fs::path& p) {
-    if (isPresent(p)) return false;
-    for (const char* c : kCompanions)
-      if (isPresent(withSuffix(p, c))) return false;
-    return true;
-  };
-  if (isFree(base)) return base;
-  for (int n = 2;; ++n) {
-    fs::path candidate = withSuffix(base, "-" + std::to_string(n));
-    if (isFree(candidate)) return candidate;
-  }
-}
+fs::path damagedName(const fs::path& file) { return damagedFileName(file, kCompanions); }
 
 // Companions go first (keeping SQLite's companion naming, so the moved set can still be opened
 // together): a main file left behind is simply found damaged again next time, whereas a companion

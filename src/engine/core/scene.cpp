@@ -1,6 +1,7 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace engine {
 
@@ -35,6 +36,22 @@ std::unique_ptr<Object> Scene::takeObjectInternal(Object* o) {
   std::unique_ptr<Object> out = std::move(*it);
   objects_.erase(it);
   out->setSceneInternal(nullptr);
+  return out;
+}
+
+std::vector<std::unique_ptr<Object>> Scene::takeObjectsInternal(const std::vector<Object*>& objects) {
+  std::unordered_map<const Object*, std::unique_ptr<Object>> taken;
+  for (const Object* o : objects) taken.emplace(o, nullptr);
+  std::erase_if(objects_, [&](std::unique_ptr<Object>& o) {
+    auto it = taken.find(o.get());
+    if (it == taken.end()) return false;
+    o->setSceneInternal(nullptr);
+    it->second = std::move(o);
+    return true;
+  });
+  std::vector<std::unique_ptr<Object>> out;
+  for (const Object* o : objects)
+    if (auto it = taken.find(o); it != taken.end() && it->second) out.push_back(std::move(it->second));
   return out;
 }
 

@@ -29,6 +29,9 @@ class Scene {
   // Engine internals.
   void addObjectInternal(std::unique_ptr<Object> o);
   std::unique_ptr<Object> takeObjectInternal(Object* o);
+  // Takes several objects at once, in one pass over the scene; returns those it held, in the order
+  // of `objects`.
+  std::vector<std::unique_ptr<Object>> takeObjectsInternal(const std::vector<Object*>& objects);
 
  private:
   std::string name_;

@@ -5,22 +5,9 @@
 #include <unordered_map>
 
 #include "engine/core/engine.h"
-#include "engine/core/text.h"
+#include "engine/core/json_text.h"
 
 namespace engine {
-
-std::string describeJsonPosition(const std::string& text, size_t byteOffset) {
-  size_t line = 1, col = 1;
-  for (size_t i = 0; i < text.size() && i + 1 < byteOffset; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      col = 1;
-    } else {
-      ++col;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
 
 namespace {
 
@@ -31,18 +18,30 @@ struct LoadError : std::runtime_error {
 };
 
 json parseJsonFile(const std::filesystem::path& file, const std::string& shownName) {
-  const std::optional<std::string> read = readFile(file);
-  if (!read) throw LoadError(shownName + ": cannot read the file");
-  const std::string& text = *read;
-  try {
-    return json::parse(text, nullptr, true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
-    std::string what = e.what();
-    if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
-    throw LoadError(shownName + ": malformed JSON at " + describeJsonPosition(text, e.byte) + ": " + what);
-  }
+  std::string error;
+  std::optional<json> doc = readJsonFile(file, shownName, error, JsonComments::Allowed);
+  if (!doc) throw LoadError(error);
+  return std::move(*doc);
 }
 
+// Removes objects a failed load or copy made, children before their parents.
+void takeBack(Scene& scene, const std::vector<Object*>& made) {
+  for (Object* o : made) o->markDestroyedInternal();
+  std::vector<std::unique_ptr<Object>> taken = scene.takeObjectsInternal(made);
+  while (!taken.empty()) taken.pop_back();
+}
+
+// Object paths grow with the depth of the tree: they are spelt out only for a message.
+std::string pathOf(const Object* parent, const std::string& name) {
+  return (parent ? parent->path() : "") + "/" + (name.empty() ? "?" : name);
+}
+
+std::string describeField(const Component& c, const std::string& field) {
+  return "object " + c.object().path() + ", component " + c.type().name + ", field \"" + field + "\"";
+}
+
+// Builds objects from their entries. The trees are walked with a list of tasks instead of
+// recursion, so however deep a tree is, building it costs no stack.
 class Builder : public FieldContext {
  public:
   Builder(Engine& engine, Scene& scene) : engine_(engine), scene_(scene) {}
@@ -50,35 +49,30 @@ class Builder : public FieldContext {
   Engine& engine() override { return engine_; }
 
   void resolveObject(std::string path, std::function<std::string(Object&)> assign) override {
-    pending_.push_back({std::move(path), base_, std::move(assign), where_, file_});
+    pending_.push_back({std::move(path), base_, std::move(assign), component_, field_, file_});
   }
 
+  // The entry `j` and everything below it, under `parent`; `base` is the object that relative
+  // references start from (the prefab's root), none for the scene's root.
   Object* build(const json& j, Object* parent, Object* base, const std::string& file) {
-    if (!j.is_object()) throw LoadError(file + ": an object entry must be a JSON object");
-    if (j.contains("prefab")) return buildPrefabInstance(j, parent, file);
-
-    static const std::set<std::string> kKeys = {"name",     "tag",   "active",     "template", "position",
-                                                "rotation", "scale", "components", "children"};
-    const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
-    const std::string shownPath = (parent ? parent->path() : "") + "/" + (name.empty() ? "?" : name);
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (!kKeys.count(it.key()))
-        throw LoadError(file + ": object " + shownPath + ": unknown member \"" + it.key() + "\"");
-    if (name.empty()) throw LoadError(file + ": object " + shownPath + ": needs a \"name\" text");
-
-    Object* o = makeObject(name, parent);
-    applyCommon(*o, j, file);
-
-    if (j.contains("components")) {
-      if (!j["components"].is_array())
-        throw LoadError(file + ": object " + o->path() + ": \"components\" must be a list");
-      for (const json& cj : j["components"]) addComponent(*o, cj, base, file);
+    std::vector<Object*> built{nullptr};
+    std::vector<Task> tasks{{Task::Kind::Build, &j, parent, base, &file, nullptr, 0, kNoSlot, 0}};
+    while (!tasks.empty()) {
+      const Task t = tasks.back();
+      tasks.pop_back();
+      switch (t.kind) {
+        case Task::Kind::Build:
+          buildOne(t, tasks, built);
+          break;
+        case Task::Kind::FinishPrefab:
+          finishPrefabInstance(t, tasks, built);
+          break;
+        case Task::Kind::LeavePrefab:
+          --depth_;
+          break;
+      }
     }
-    if (j.contains("children")) {
-      if (!j["children"].is_array()) throw LoadError(file + ": object " + o->path() + ": \"children\" must be a list");
-      for (const json& child : j["children"]) build(child, o, base, file);
-    }
-    return o;
+    return built[0];
   }
 
   void resolveAll() {
@@ -92,9 +86,11 @@ class Builder : public FieldContext {
       } else {
         target = scene_.find(path);
       }
-      if (!target) throw LoadError(p.file + ": " + p.where + ": no object at path \"" + p.path + "\"");
+      if (!target)
+        throw LoadError(*p.file + ": " + describeField(*p.component, p.field) + ": no object at path \"" + p.path +
+                        "\"");
       std::string why = p.assign(*target);
-      if (!why.empty()) throw LoadError(p.file + ": " + p.where + ": " + why);
+      if (!why.empty()) throw LoadError(*p.file + ": " + describeField(*p.component, p.field) + ": " + why);
     }
     pending_.clear();
   }
@@ -102,13 +98,75 @@ class Builder : public FieldContext {
   const std::vector<Object*>& created() const { return created_; }
 
  private:
+  static constexpr size_t kNoSlot = static_cast<size_t>(-1);
+
+  // One step of building. Build makes the object of an entry (or starts a prefab instance) and
+  // queues its children; FinishPrefab applies an instance's own settings once the prefab's tree
+  // is built; LeavePrefab closes the instance after its children.
+  struct Task {
+    enum class Kind { Build, FinishPrefab, LeavePrefab } kind;
+    const json* entry;
+    Object* parent;
+    Object* base;
+    const std::string* file;
+    const std::string* prefabFile;  // FinishPrefab: the prefab's own file
+    size_t slot;                    // Build: where the object goes; FinishPrefab: where its root is
+    size_t resultSlot;              // FinishPrefab: where the instance's root goes
+    size_t firstPending;            // FinishPrefab: the first reference made inside the prefab
+  };
+
   struct Pending {
     std::string path;
     Object* base;
     std::function<std::string(Object&)> assign;
-    std::string where;
+    const Component* component;
+    std::string field;
+    const std::string* file;
+  };
+
+  struct Prefab {
+    json doc;
     std::string file;
   };
+
+  // Queues the entries of a "children" list so that they are built in file order.
+  static void queueChildren(const json& children, Object* parent, Object* base, const std::string& file,
+                            std::vector<Task>& tasks) {
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      tasks.push_back({Task::Kind::Build, &*it, parent, base, &file, nullptr, kNoSlot, kNoSlot, 0});
+  }
+
+  void buildOne(const Task& t, std::vector<Task>& tasks, std::vector<Object*>& built) {
+    const json& j = *t.entry;
+    const std::string& file = *t.file;
+    if (!j.is_object()) throw LoadError(file + ": an object entry must be a JSON object");
+    if (j.contains("prefab")) {
+      startPrefabInstance(t, tasks, built);
+      return;
+    }
+
+    static const std::set<std::string> kKeys = {"name",     "tag",   "active",     "template", "position",
+                                                "rotation", "scale", "components", "children"};
+    const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (!kKeys.count(it.key()))
+        throw LoadError(file + ": object " + pathOf(t.parent, name) + ": unknown member \"" + it.key() + "\"");
+    if (name.empty()) throw LoadError(file + ": object " + pathOf(t.parent, name) + ": needs a \"name\" text");
+
+    Object* o = makeObject(name, t.parent);
+    if (t.slot != kNoSlot) built[t.slot] = o;
+    applyCommon(*o, j, file);
+
+    if (j.contains("components")) {
+      if (!j["components"].is_array())
+        throw LoadError(file + ": object " + o->path() + ": \"components\" must be a list");
+      for (const json& cj : j["components"]) addComponent(*o, cj, t.base, file);
+    }
+    if (j.contains("children")) {
+      if (!j["children"].is_array()) throw LoadError(file + ": object " + o->path() + ": \"children\" must be a list");
+      queueChildren(j["children"], o, t.base, file, tasks);
+    }
+  }
 
   Object* makeObject(const std::string& name, Object* parent) {
     auto obj = std::make_unique<Object>(engine_, name);
@@ -121,10 +179,12 @@ class Builder : public FieldContext {
 
   void readVec(const json& j, const char* key, Vec3& out, Object& o, const std::string& file) {
     if (!j.contains(key)) return;
-    const json& v = j[key];
-    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-      throw LoadError(file + ": object " + o.path() + ": \"" + key + "\" must be a list of 3 numbers");
-    out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    try {
+      const std::vector<float> v = codec_detail::readFloats(j[key], 3, "numbers");
+      out = {v[0], v[1], v[2]};
+    } catch (const FieldError& e) {
+      throw LoadError(file + ": object " + o.path() + ": \"" + key + "\": " + e.what());
+    }
   }
 
   void applyCommon(Object& o, const json& j, const std::string& file) {
@@ -185,24 +245,29 @@ class Builder : public FieldContext {
 
   void setField(Component& c, const std::string& fieldName, const json& value, Object* base, const std::string& file) {
     const TypeInfo& type = c.type();
-    const std::string where =
-        "object " + c.object().path() + ", component " + type.name + ", field \"" + fieldName + "\"";
     const FieldInfo* f = type.field(fieldName);
-    if (!f) throw LoadError(file + ": " + where + ": " + type.name + " has no such field");
+    if (!f) throw LoadError(file + ": " + describeField(c, fieldName) + ": " + type.name + " has no such field");
     if (!f->settable)
-      throw LoadError(file + ": " + where + ": a read-only property that " + type.name +
+      throw LoadError(file + ": " + describeField(c, fieldName) + ": a read-only property that " + type.name +
                       " keeps itself; scenes cannot set it");
     base_ = base;
-    where_ = where;
-    file_ = file;
+    component_ = &c;
+    field_ = fieldName;
+    file_ = &file;
     try {
       f->read(c, value, *this);
     } catch (const FieldError& e) {
-      throw LoadError(file + ": " + where + ": " + e.what() + " (a " + f->kind + " field)");
+      throw LoadError(file + ": " + describeField(c, fieldName) + ": " + e.what() + " (a " + f->kind + " field)");
+    } catch (const std::exception& e) {
+      // A codec that met a value it did not expect; still the file's fault, not a reason to stop.
+      throw LoadError(file + ": " + describeField(c, fieldName) + ": cannot read the value (" + e.what() + ") (a " +
+                      f->kind + " field)");
     }
   }
 
-  Object* buildPrefabInstance(const json& j, Object* parent, const std::string& file) {
+  void startPrefabInstance(const Task& t, std::vector<Task>& tasks, std::vector<Object*>& built) {
+    const json& j = *t.entry;
+    const std::string& file = *t.file;
     if (!j["prefab"].is_string()) throw LoadError(file + ": \"prefab\" must be a prefab name");
     const std::string prefab = j["prefab"].get<std::string>();
     if (prefab.empty() || prefab.find_first_of("/\\") != std::string::npos || prefab == "..")
@@ -213,36 +278,42 @@ class Builder : public FieldContext {
       if (!kKeys.count(it.key()))
         throw LoadError(file + ": prefab instance of " + prefab + ": unknown member \"" + it.key() + "\"");
     if (++depth_ > 16) throw LoadError(file + ": prefab " + prefab + " contains itself");
-    const std::string prefabFile = "prefabs/" + prefab + ".json";
     auto cached = prefabs_.find(prefab);
-    if (cached == prefabs_.end())
-      cached = prefabs_.emplace(prefab, parseJsonFile(engine_.assetDir() / prefabFile, prefabFile)).first;
-    const json& doc = cached->second;  // stays put while nested prefabs join the cache
+    if (cached == prefabs_.end()) {
+      const std::string prefabFile = "prefabs/" + prefab + ".json";
+      json doc = parseJsonFile(engine_.assetDir() / prefabFile, prefabFile);
+      cached = prefabs_.emplace(prefab, Prefab{std::move(doc), prefabFile}).first;
+    }
+    const Prefab& p = cached->second;  // stays put while nested prefabs join the cache
+    // The prefab's tree is built first, with its references waiting for its root; the instance's
+    // own settings follow.
+    const size_t rootSlot = built.size();
+    built.push_back(nullptr);
+    tasks.push_back(
+        {Task::Kind::FinishPrefab, &j, t.parent, nullptr, &file, &p.file, rootSlot, t.slot, pending_.size()});
+    tasks.push_back({Task::Kind::Build, &p.doc, t.parent, nullptr, &p.file, nullptr, rootSlot, kNoSlot, 0});
+  }
+
+  void finishPrefabInstance(const Task& t, std::vector<Task>& tasks, std::vector<Object*>& built) {
+    const json& j = *t.entry;
+    const std::string& file = *t.file;
+    Object* root = built[t.slot];
+    if (t.resultSlot != kNoSlot) built[t.resultSlot] = root;
     // The prefab's own references resolve from its root, which is the object being built.
-    Object* root = buildRootOfPrefab(doc, parent, prefabFile);
+    for (size_t i = t.firstPending; i < pending_.size(); ++i)
+      if (!pending_[i].base && !pending_[i].path.starts_with("/") && *pending_[i].file == *t.prefabFile)
+        pending_[i].base = root;
     applyCommon(*root, j, file);
     if (j.contains("set")) {
       if (!j["set"].is_object()) throw LoadError(file + ": object " + root->path() + ": \"set\" must be an object");
       for (auto it = j["set"].begin(); it != j["set"].end(); ++it) applyOverride(*root, it.key(), it.value(), file);
     }
+    tasks.push_back({Task::Kind::LeavePrefab, nullptr, nullptr, nullptr, nullptr, nullptr, kNoSlot, kNoSlot, 0});
     if (j.contains("children")) {
       if (!j["children"].is_array())
         throw LoadError(file + ": object " + root->path() + ": \"children\" must be a list");
-      for (const json& child : j["children"]) build(child, root, nullptr, file);
+      queueChildren(j["children"], root, nullptr, file, tasks);
     }
-    --depth_;
-    return root;
-  }
-
-  Object* buildRootOfPrefab(const json& doc, Object* parent, const std::string& prefabFile) {
-    // Build with a placeholder base, then point the prefab's references at its root.
-    const size_t firstPending = pending_.size();
-    Object* root = build(doc, parent, nullptr, prefabFile);
-    for (size_t i = firstPending; i < pending_.size(); ++i)
-      if (!pending_[i].base && !pending_[i].path.starts_with("/") && pending_[i].file == prefabFile)
-        pending_[i].base = root;
-    // Objects built inside carry the same base for their own references (set above).
-    return root;
   }
 
   void applyOverride(Object& root, const std::string& key, const json& value, const std::string& file) {
@@ -270,10 +341,11 @@ class Builder : public FieldContext {
   Scene& scene_;
   std::vector<Pending> pending_;
   std::vector<Object*> created_;
-  std::unordered_map<std::string, json> prefabs_;
+  std::unordered_map<std::string, Prefab> prefabs_;
   Object* base_ = nullptr;
-  std::string where_;
-  std::string file_;
+  const Component* component_ = nullptr;
+  std::string field_;
+  const std::string* file_ = nullptr;
   int depth_ = 0;
 };
 
@@ -284,7 +356,8 @@ std::unique_ptr<Scene> SceneLoader::loadScene(const std::filesystem::path& file,
   const std::string shown = "scenes/" + name + ".json";
   auto scene = std::make_unique<Scene>(name, buildIndex);
   try {
-    if (!std::filesystem::exists(file)) throw LoadError("Scene \"" + name + "\" not found (" + shown + ")");
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) throw LoadError("Scene \"" + name + "\" not found (" + shown + ")");
     json doc = parseJsonFile(file, shown);
     if (!addObjects(doc, shown, *scene, error)) return nullptr;
   } catch (const LoadError& e) {
@@ -307,10 +380,7 @@ bool SceneLoader::addObjects(const json& doc, const std::string& sourceName, Sce
   } catch (const std::exception& e) {
     error = std::string("Scene load failed: ") + e.what();
     // Take back everything this call added.
-    for (auto it = b.created().rbegin(); it != b.created().rend(); ++it) {
-      (*it)->markDestroyedInternal();
-      scene.takeObjectInternal(*it);
-    }
+    takeBack(scene, b.created());
     return false;
   }
   return true;
@@ -320,7 +390,7 @@ Object* SceneLoader::cloneHierarchy(Object& original, Scene& scene, std::string&
   CloneRemap remap;
   std::vector<std::pair<const Component*, Component*>> pairs;
   std::vector<Object*> made;
-  std::function<Object*(Object&, Object*)> copy = [&](Object& src, Object* parent) -> Object* {
+  auto copyOne = [&](Object& src, Object* parent) -> Object* {
     auto obj = std::make_unique<Object>(engine_, src.name());
     Object* o = obj.get();
     scene.addObjectInternal(std::move(obj));
@@ -342,22 +412,28 @@ Object* SceneLoader::cloneHierarchy(Object& original, Scene& scene, std::string&
       remap.components[c.get()] = raw;
       pairs.emplace_back(c.get(), raw);
     }
-    for (Object* child : src.children())
-      if (!child->destroyed()) copy(*child, o);
     return o;
   };
   try {
-    Object* root = copy(original, nullptr);
+    // Parents before children, in child order, without recursing: a deep tree costs no stack.
+    Object* root = nullptr;
+    std::vector<std::pair<Object*, Object*>> todo{{&original, nullptr}};  // (original, copy's parent)
+    while (!todo.empty()) {
+      auto [src, parent] = todo.back();
+      todo.pop_back();
+      Object* o = copyOne(*src, parent);
+      if (!root) root = o;
+      const auto& kids = src->children();
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (!(*it)->destroyed()) todo.emplace_back(*it, o);
+    }
     for (auto& [from, to] : pairs)
       for (const FieldInfo& f : from->type().fields) f.copy(*from, *to, remap);
     if (original.isTemplate()) root->setActiveSelfInternal(true);
     return root;
   } catch (const std::exception& e) {
     error = e.what();
-    for (auto it = made.rbegin(); it != made.rend(); ++it) {
-      (*it)->markDestroyedInternal();
-      scene.takeObjectInternal(*it);
-    }
+    takeBack(scene, made);
     return nullptr;
   }
 }

@@ -17,7 +17,8 @@
 // and the field's type picks the component on it.
 //
 // Nothing half-loads: any fault stops the load with one message naming the file, the object
-// path, the component and field, and the reason.
+// path, the component and field, and the reason. Files are read with the engine's JSON reader
+// (json_text.h), comments allowed.
 
 #include <filesystem>
 #include <memory>
@@ -46,8 +47,5 @@ class SceneLoader {
  private:
   Engine& engine_;
 };
-
-// Line and column of a byte offset in `text`, for JSON syntax errors.
-std::string describeJsonPosition(const std::string& text, size_t byteOffset);
 
 }  // namespace engine

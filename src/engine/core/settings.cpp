@@ -1,5 +1,6 @@
 #include "engine/core/settings.h"
 
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/text.h"
 
@@ -8,13 +9,14 @@ namespace engine {
 void Settings::merge(const std::filesystem::path& file, Log& log) {
   const std::optional<std::string> text = readFile(file);
   if (!text) return;
-  try {
-    auto doc = nlohmann::json::parse(*text, nullptr, true, true);
-    if (!doc.is_object()) throw std::runtime_error("the file must hold a JSON object");
-    for (auto it = doc.begin(); it != doc.end(); ++it) values_[it.key()] = it.value();
-  } catch (const std::exception& e) {
-    log.error("Settings file " + file.string() + " ignored: " + e.what());
+  std::string error;
+  std::optional<nlohmann::json> doc = parseJson(*text, "", error, JsonComments::Allowed);
+  if (doc && !doc->is_object()) error = "the file must hold a JSON object";
+  if (!error.empty()) {
+    log.error("Settings file " + file.string() + " ignored: " + error);
+    return;
   }
+  for (auto it = doc->begin(); it != doc->end(); ++it) values_[it.key()] = std::move(it.value());
 }
 
 void Settings::load(const std::filesystem::path& defaults, const std::filesystem::path& overrides, Log& log) {

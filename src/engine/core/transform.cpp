@@ -1,8 +1,40 @@
 #include "engine/core/transform.h"
 
+#include <array>
+#include <vector>
+
 #include "engine/core/object.h"
 
 namespace engine {
+
+namespace {
+
+// A transform and its ancestors, for working out world values root first, in the same order of
+// operations as composing each parent's value with the child's, but without recursing: a deep
+// tree costs no stack. Most chains are short and need no allocation.
+class Lineage {
+ public:
+  explicit Lineage(const Transform& t) {
+    for (const Transform* p = &t; p; p = p->parent()) {
+      if (count_ < near_.size()) near_[count_] = p;
+      else far_.push_back(p);
+      ++count_;
+    }
+  }
+  size_t size() const { return count_; }
+  // 0 is the root, size() - 1 the transform itself.
+  const Transform& fromRoot(size_t i) const {
+    const size_t up = count_ - 1 - i;  // steps up from the transform itself
+    return *(up < near_.size() ? near_[up] : far_[up - near_.size()]);
+  }
+
+ private:
+  std::array<const Transform*, 16> near_{};
+  std::vector<const Transform*> far_;
+  size_t count_ = 0;
+};
+
+}  // namespace
 
 Transform* Transform::parent() const {
   Object* p = owner_.parent();
@@ -36,9 +68,14 @@ void Transform::setLocalScale(Vec3 s) {
 }
 
 Mat4 Transform::localToWorldMatrix() const {
-  Mat4 local = Mat4::trs(localPosition_, localRotation_, localScale_);
-  const Transform* p = parent();
-  return p ? p->localToWorldMatrix() * local : local;
+  const Lineage line(*this);
+  const Transform& root = line.fromRoot(0);
+  Mat4 m = Mat4::trs(root.localPosition_, root.localRotation_, root.localScale_);
+  for (size_t i = 1; i < line.size(); ++i) {
+    const Transform& t = line.fromRoot(i);
+    m = m * Mat4::trs(t.localPosition_, t.localRotation_, t.localScale_);
+  }
+  return m;
 }
 
 Vec3 Transform::position() const {
@@ -52,8 +89,11 @@ void Transform::setPosition(Vec3 world) {
 }
 
 Quat Transform::rotation() const {
-  const Transform* p = parent();
-  return p ? (p->rotation() * localRotation_).normalized() : localRotation_;
+  if (!parent()) return localRotation_;
+  const Lineage line(*this);
+  Quat q = line.fromRoot(0).localRotation_;
+  for (size_t i = 1; i < line.size(); ++i) q = (q * line.fromRoot(i).localRotation_).normalized();
+  return q;
 }
 
 void Transform::setRotation(Quat world) {
@@ -67,8 +107,11 @@ void Transform::setPositionAndRotation(Vec3 p, Quat q) {
 }
 
 Vec3 Transform::lossyScale() const {
-  const Transform* p = parent();
-  return p ? scale(p->lossyScale(), localScale_) : localScale_;
+  if (!parent()) return localScale_;
+  const Lineage line(*this);
+  Vec3 s = line.fromRoot(0).localScale_;
+  for (size_t i = 1; i < line.size(); ++i) s = scale(s, line.fromRoot(i).localScale_);
+  return s;
 }
 
 Vec3 Transform::transformPoint(Vec3 local) const { return localToWorldMatrix().transformPoint(local); }
@@ -100,8 +143,9 @@ void Transform::rotate(Vec3 axis, float degrees, Space space) {
 }
 
 uint64_t Transform::version() const {
-  const Transform* p = parent();
-  return localVersion_ + (p ? p->version() : 0);
+  uint64_t v = 0;
+  for (const Transform* t = this; t; t = t->parent()) v += t->localVersion_;
+  return v;
 }
 
 }  // namespace engine

@@ -46,6 +46,7 @@
 #include <cmath>
 
 #include "engine/core/format.h"
+#include "engine/core/json_text.h"
 #include "engine/core/object.h"
 #include "engine/physics/bullet_bridge.h"
 #include "engine/physics/physics_world.h"
@@ -105,15 +106,20 @@ class NoContext : public FieldContext {
 
 template <class T>
 void parseJsonText(T& v, std::string_view s) {
-  const auto j = nlohmann::json::parse(s, nullptr, false);
-  if (j.is_discarded()) throw FieldError("'" + std::string(s) + "' is not a JSON object");
+  std::string error;
+  const std::optional<nlohmann::json> j = parseJson(s, "", error);
+  if (!j) throw FieldError("'" + std::string(s) + "' is not a JSON object: " + error);
   NoContext ctx;
-  FieldCodec<T>::read(v, j, ctx);
+  FieldCodec<T>::read(v, *j, ctx);
 }
 
 float readNumber(const nlohmann::json& j, const char* key) {
   if (!j.is_number()) throw FieldError(std::string("'") + key + "' must be a number");
-  return j.get<float>();
+  try {
+    return codec_detail::toFloat(j);
+  } catch (const FieldError& e) {
+    throw FieldError(std::string("'") + key + "': " + e.what());
+  }
 }
 
 }  // namespace

@@ -44,11 +44,11 @@ void FieldCodec<EventBinding>::read(EventBinding& b, const nlohmann::json& j, Fi
       b.arg.boolean = a.get<bool>();
     } else if (a.is_number_integer()) {
       b.arg.kind = ArgKind::Int;
-      b.arg.integer = a.get<int>();
+      b.arg.integer = codec_detail::toInt(a);
       b.arg.number = static_cast<float>(b.arg.integer);
     } else if (a.is_number()) {
       b.arg.kind = ArgKind::Float;
-      b.arg.number = a.get<float>();
+      b.arg.number = codec_detail::toFloat(a);
     } else {
       throw FieldError("a handler's \"arg\" must be a text, a bool or a number");
     }

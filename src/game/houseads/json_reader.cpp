@@ -2,35 +2,14 @@
 
 #include <algorithm>
 
-#include "engine/core/scene_loader.h"
+#include "engine/core/json_text.h"
 
 namespace game {
 
-namespace {
-struct TooDeep {};
-}  // namespace
-
 JsonNode JsonNode::parse(const std::string& text, std::string& error) {
-  // The nesting is bounded while reading: copying or comparing a deep tree would recurse that deep.
-  const nlohmann::json::parser_callback_t depthLimit = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-    if (depth > kMaxDepth) throw TooDeep{};
-    return true;
-  };
-  auto root = std::make_shared<nlohmann::json>();
-  try {
-    *root = nlohmann::json::parse(text, depthLimit);
-  } catch (const TooDeep&) {
-    error = "the JSON is nested deeper than " + std::to_string(kMaxDepth) + " levels";
-    return {};
-  } catch (const nlohmann::json::parse_error& e) {
-    std::string what = e.what();
-    if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
-    error = "malformed JSON at " + engine::describeJsonPosition(text, e.byte) + ": " + what;
-    return {};
-  } catch (const std::exception& e) {
-    error = std::string("the JSON could not be read: ") + e.what();
-    return {};
-  }
+  std::optional<nlohmann::json> tree = engine::parseJson(text, "", error);
+  if (!tree) return {};
+  auto root = std::make_shared<nlohmann::json>(std::move(*tree));
   nlohmann::json* top = root.get();
   return JsonNode(std::move(root), top);
 }

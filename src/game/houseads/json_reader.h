@@ -16,12 +16,10 @@ namespace game {
 
 class JsonNode {
  public:
-  // Deeper nesting than this is refused while parsing; no feed needs it.
-  static constexpr int kMaxDepth = 32;
-
   // None.
   JsonNode() = default;
-  // The tree of `text`, or none with `error` set to the reason and where.
+  // The tree of `text`, or none with `error` set to the reason and where (the engine's JSON reader,
+  // with its nesting limit).
   static JsonNode parse(const std::string& text, std::string& error);
 
   bool none() const { return node_ == nullptr; }

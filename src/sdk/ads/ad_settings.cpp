@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_text.h"
 #include "engine/core/text.h"
 
 namespace sdk::ads {
@@ -150,14 +151,13 @@ std::optional<AdNetworkSettings> loadSettingsFile(const std::filesystem::path& f
     fail(error, where + ": cannot open the ad settings file");
     return std::nullopt;
   }
-  json j;
-  try {
-    j = json::parse(*text);
-  } catch (const json::parse_error& e) {
-    fail(error, where + ": the ad settings file is not valid JSON (" + e.what() + ")");
+  std::string why;
+  const std::optional<json> j = engine::parseJson(*text, "", why);
+  if (!j) {
+    fail(error, where + ": " + why);
     return std::nullopt;
   }
-  return settingsFromJson(j, where, error);
+  return settingsFromJson(*j, where, error);
 }
 
 }  // namespace sdk::ads

@@ -5,6 +5,8 @@
 #include <optional>
 #include <system_error>
 
+#include "engine/core/damaged_file.h"
+#include "engine/core/json_text.h"
 #include "engine/core/text.h"
 
 namespace sdk::ads {
@@ -74,31 +76,33 @@ ConsentRecord ConsentStore::load(std::string* error) const {
   if (file_.empty()) return {};
   std::error_code ec;
   if (!fs::exists(file_, ec)) return {};
-  const std::string where = "consent file \"" + file_.string() + "\": ";
+  const std::string where = "consent file \"" + file_.string() + "\"";
   const std::optional<std::string> text = engine::readFile(file_);
   if (!text) {
-    if (error) *error = where + "cannot be opened; consent starts unknown";
-    return {};
-  }
-  json j;
-  try {
-    j = json::parse(*text);
-  } catch (const json::parse_error& e) {
-    if (error) *error = where + "not valid JSON (" + e.what() + "); consent starts unknown";
+    if (error) *error = where + ": cannot be opened; consent starts unknown";
     return {};
   }
   std::string problem;
   ConsentRecord record;
-  if (!j.is_object()) {
+  const std::optional<json> j = engine::parseJson(*text, "", problem);
+  if (!j) {
+    // `problem` says where the text went wrong.
+  } else if (!j->is_object()) {
     problem = "not a JSON object";
-  } else if (const auto v = j.find("version"); v == j.end() || !v->is_number_integer() || *v != kFormatVersion) {
+  } else if (const auto v = j->find("version"); v == j->end() || !v->is_number_integer() || *v != kFormatVersion) {
     problem = "\"version\" must be " + std::to_string(kFormatVersion);
-  } else if (readField(j, "consentStatus", kStatusNames, &record.status, &problem) &&
-             readField(j, "privacyOptionsRequirement", kPrivacyNames, &record.privacyOptions, &problem) &&
-             readField(j, "choice", kChoiceNames, &record.choice, &problem)) {
+  } else if (readField(*j, "consentStatus", kStatusNames, &record.status, &problem) &&
+             readField(*j, "privacyOptionsRequirement", kPrivacyNames, &record.privacyOptions, &problem) &&
+             readField(*j, "choice", kChoiceNames, &record.choice, &problem)) {
     return record;
   }
-  if (error) *error = where + problem + "; consent starts unknown";
+  // Kept for a look later, and out of the way so that the next launch does not trip over it again.
+  std::string why;
+  const std::optional<fs::path> aside = engine::moveDamagedFileAside(file_, why);
+  if (error)
+    *error = where + " is damaged (" + problem + "); " +
+             (aside ? "moved it to \"" + aside->string() + "\"" : "left it in place: " + why) +
+             "; consent counts as not given and the form is asked again";
   return {};
 }
 

@@ -21,8 +21,9 @@ class ConsentStore {
   // An empty path keeps nothing between runs.
   explicit ConsentStore(std::filesystem::path file) : file_(std::move(file)) {}
 
-  // A missing file gives a fresh record. So does a damaged one, with *error naming the file and
-  // what is wrong; the next save replaces it.
+  // A missing file gives a fresh record. So does a damaged one, which is renamed to
+  // "consent.json.damaged-<date>" beside itself, with *error naming the file, what is wrong and
+  // where it went.
   ConsentRecord load(std::string* error) const;
   // Writes a sibling file and renames it over the old one, so a crash never leaves half a record.
   bool save(const ConsentRecord& record, std::string* error) const;

@@ -10,6 +10,23 @@ using testing_support::EngineFixture;
 
 namespace {
 
+// A value whose reader trusts the file to hold a text, as a careless codec would.
+struct Raw {
+  std::string text;
+};
+
+}  // namespace
+
+template <>
+struct engine::FieldCodec<Raw> : engine::CodecDefaults<Raw> {
+  static const char* kind() { return "raw text"; }
+  static void read(Raw& v, const nlohmann::json& j, FieldContext&) { v.text = j.get<std::string>(); }
+  static std::string text(const Raw& v) { return v.text; }
+  static void parse(Raw& v, std::string_view s) { v.text = std::string(s); }
+};
+
+namespace {
+
 class Knobs : public Component {
  public:
   float speed = 1;
@@ -22,6 +39,7 @@ class Knobs : public Component {
   std::vector<int> ids;
   engine::Ref<engine::Object> target;
   engine::TransformRef pivot;
+  Raw raw;
   static void describe(engine::TypeBuilder<Knobs>& t) {
     t.field("speed", &Knobs::speed)
         .field("count", &Knobs::count)
@@ -32,7 +50,8 @@ class Knobs : public Component {
         .field("curve", &Knobs::curve)
         .field("ids", &Knobs::ids)
         .field("target", &Knobs::target)
-        .field("pivot", &Knobs::pivot);
+        .field("pivot", &Knobs::pivot)
+        .field("raw", &Knobs::raw);
   }
 };
 
@@ -72,9 +91,18 @@ TEST_F(SceneLoaderTest, ReadsTransformsFieldsReferencesAndPrefabs) {
 
 struct BadCase {
   const char* label;
-  const char* json;
+  std::string json;
   std::vector<std::string> mustSay;
 };
+
+// A scene whose one object nests `levels` levels of children (two levels of JSON each).
+std::string deepChildren(size_t levels) {
+  std::string out = R"({"objects": [)";
+  for (size_t i = 0; i < levels; ++i) out += R"({"name": "n", "children": [)";
+  out += R"({"name": "leaf"})";
+  for (size_t i = 0; i < levels; ++i) out += "]}";
+  return out + "]}";
+}
 
 TEST_F(SceneLoaderTest, BadFilesFailWithOneMessageNamingFileObjectFieldAndReason) {
   const BadCase cases[] = {
@@ -93,7 +121,34 @@ TEST_F(SceneLoaderTest, BadFilesFailWithOneMessageNamingFileObjectFieldAndReason
        {"/A", "\"target\"", "no object at path \"Gone/There\""}},
       {"unknown member", R"({"objects": [{"name": "A", "postion": [0, 0, 0]}]})", {"/A", "unknown member \"postion\""}},
       {"missing prefab", R"({"objects": [{"prefab": "nothing"}]})", {"prefabs/nothing.json", "cannot read"}},
+      {"a number beyond a double",
+       "{\"objects\": [\n  {\"name\": \"A\", \"position\": [1e999, 0, 0]}]}",
+       {"scenes/Bad.json", "line 2, column 30", "the number 1e999 is beyond the range of a double"}},
+      {"a number beyond a float",
+       R"({"objects": [{"name": "A", "components": [{"type": "Knobs", "speed": 1e300}]}]})",
+       {"/A", "Knobs", "\"speed\"", "1e+300 is beyond the range of a float"}},
+      {"a whole number beyond 32 bits",
+       R"({"objects": [{"name": "A", "components": [{"type": "Knobs", "count": 5000000000}]}]})",
+       {"/A", "\"count\"", "5000000000 is beyond the range"}},
+      {"a list element beyond 32 bits",
+       R"({"objects": [{"name": "A", "components": [{"type": "Knobs", "ids": [1, -3000000000]}]}]})",
+       {"/A", "\"ids\"", "element 1", "beyond the range"}},
+      {"a position beyond a float",
+       R"({"objects": [{"name": "A", "position": [0, -1e39, 0]}]})",
+       {"/A", "\"position\"", "beyond the range of a float"}},
+      {"a text where a number goes",
+       R"({"objects": [{"name": "A", "components": [{"type": "Knobs", "speed": "fast"}]}]})",
+       {"/A", "\"speed\"", "expected a number"}},
+      {"a value a field's reader did not expect",
+       R"({"objects": [{"name": "A", "components": [{"type": "Knobs", "raw": 5}]}]})",
+       {"scenes/Bad.json", "object /A, component Knobs, field \"raw\"", "cannot read the value"}},
+      {"children nested too deep", deepChildren(40), {"scenes/Bad.json", "nested deeper than 64 levels"}},
+      {"children nested 150,000 deep", deepChildren(150000), {"scenes/Bad.json", "nested deeper than 64 levels"}},
+      {"a prefab nested too deep",
+       R"({"objects": [{"prefab": "deep"}]})",
+       {"prefabs/deep.json", "nested deeper than 64 levels"}},
   };
+  writePrefabFile("deep", std::string(100, '[') + std::string(100, ']'));
   loadSceneJson(R"({"objects": [{"name": "Before"}]})", "Good");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

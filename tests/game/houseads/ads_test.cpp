@@ -310,7 +310,7 @@ TEST_F(AdsTest, ThePurgeDeletesFilesUnusedForThirtyDaysOnceBothSetsAreReadyAndOn
 }
 
 TEST_F(AdsTest, MalformedFeedsEndTheirRunWithAnErrorLineAndLeaveTheirSetOff) {
-  const std::string deep = "{\"slots\": " + std::string(40, '[') + std::string(40, ']') + "}";
+  const std::string deep = "{\"slots\": " + std::string(70, '[') + std::string(70, ']') + "}";
   std::vector<Entry> many;
   for (int i = 0; i < 1001; ++i) many.push_back({"1a", storeUrl("x"), "img/a1a.png"});
   auto entryWith = [](const std::string& member, const nlohmann::json& value) {
@@ -341,7 +341,7 @@ TEST_F(AdsTest, MalformedFeedsEndTheirRunWithAnErrorLineAndLeaveTheirSetOff) {
        "slots[1]: slot 2 comes out of order"},
       {"a gap", true, feedText({{"3a", storeUrl("a3a"), "i.png"}, {"1a", storeUrl("a1a"), "i.png"}}),
        "slots[0]: slot 3 comes out of order or after a gap"},
-      {"nesting too deep", true, deep, "nested deeper than 32"},
+      {"nesting too deep", true, deep, "nested deeper than 64"},
       {"too many entries", true, feedText(many), "holds 1001 entries, more than 1000"},
       {"a slot of only the game itself", true, feedText(usualMainFeed()), "main slot 2 (group 2) has no entry to show",
        "com.tarnwick.a2"},

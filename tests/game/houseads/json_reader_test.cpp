@@ -38,7 +38,7 @@ TEST(JsonReaderTest, BadTextNamesWhereItWentWrong) {
   EXPECT_TRUE(JsonNode::parse("{\n  \"slots\": [,]\n}", error).none());
   EXPECT_THAT(error, testing::StartsWith("malformed JSON at line 2"));
   EXPECT_TRUE(JsonNode::parse(std::string(100000, '[') + std::string(100000, ']'), error).none());
-  EXPECT_EQ(error, "the JSON is nested deeper than 32 levels");
+  EXPECT_EQ(error, "malformed JSON at line 1, column 65: nested deeper than 64 levels");
   EXPECT_TRUE(JsonNode::parse("", error).none());
 }
 

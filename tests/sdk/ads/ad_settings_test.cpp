@@ -77,8 +77,14 @@ TEST(AdSettingsTest, LoadsAFileAndReportsUnreadableOnes) {
   EXPECT_EQ(good->seed, 7u);
 
   EXPECT_FALSE(loadSettingsFile(dir / "bad.json", &error));
-  EXPECT_NE(error.find("bad.json"), std::string::npos) << error;
-  EXPECT_NE(error.find("not valid JSON"), std::string::npos) << error;
+  EXPECT_NE(error.find("bad.json: malformed JSON at line 1, column 14"), std::string::npos) << error;
+  std::ofstream(dir / "huge.json") << R"({"fillRate": 1e999})";
+  EXPECT_FALSE(loadSettingsFile(dir / "huge.json", &error));
+  EXPECT_NE(error.find("huge.json: malformed JSON at line 1, column 14: the number 1e999"), std::string::npos) << error;
+  std::ofstream(dir / "deep.json") << R"({"fillRate": )" << std::string(300000, '[') << std::string(300000, ']') << "}";
+  EXPECT_FALSE(loadSettingsFile(dir / "deep.json", &error));
+  EXPECT_NE(error.find("deep.json: malformed JSON at line 1, column 77: nested deeper than 64"), std::string::npos)
+      << error;
 
   EXPECT_FALSE(loadSettingsFile(dir / "missing.json", &error));
   EXPECT_NE(error.find("missing.json: cannot open"), std::string::npos) << error;

@@ -329,13 +329,24 @@ TEST_F(ConsentInformationTest, ResetForgetsTheAnswerOnDiskToo) {
   EXPECT_EQ(makeNetwork()->consentInformation().consentStatus(), ConsentStatus::Unknown);
 }
 
-TEST_F(ConsentInformationTest, ADamagedFileIsReportedAndConsentStartsUnknown) {
+TEST_F(ConsentInformationTest, ADamagedFileIsReportedAndTheFormIsAskedAgain) {
   fs::create_directories(file_.parent_path());
-  std::ofstream(file_) << "{ not json";
+  // An answer given once, with a number no double holds.
+  std::ofstream(file_) << R"({"choice": "accepted", "consentStatus": "obtained", )"
+                          R"("privacyOptionsRequirement": "required", "version": 1e999})";
   auto network = makeNetwork();
   EXPECT_EQ(network->consentInformation().consentStatus(), ConsentStatus::Unknown);
   ASSERT_EQ(reported_.size(), 1u);
   EXPECT_NE(reported_[0].find(file_.string()), std::string::npos) << reported_[0];
+  updateConsent(*network);
+  EXPECT_EQ(network->consentInformation().consentStatus(), ConsentStatus::Required);
+  EXPECT_FALSE(network->consentInformation().canRequestAds());
+  network->consentInformation().loadAndShowConsentFormIfRequired({});
+  network->update(0.5);
+  EXPECT_TRUE(network->isConsentFormOpen());
+  network->answerConsentForm(true);
+  EXPECT_EQ(makeNetwork()->consentInformation().consentStatus(), ConsentStatus::Obtained);
+  EXPECT_EQ(reported_.size(), 1u);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace sdk::ads {
 namespace {
@@ -38,25 +40,51 @@ TEST_F(ConsentStoreTest, KeepsARecordAcrossStoresAndCreatesItsDirectory) {
   EXPECT_FALSE(fs::exists(dir_ / "a" / "b" / "consent.json.tmp"));
 }
 
-TEST_F(ConsentStoreTest, ADamagedFileGivesAFreshRecordAndSaysWhy) {
+TEST_F(ConsentStoreTest, ADamagedFileIsMovedAsideAndGivesAFreshRecord) {
   const struct {
-    const char* text;
+    const char* what;
+    std::string text;
     const char* why;
   } cases[] = {
-      {"{", "not valid JSON"},
-      {"[]", "not a JSON object"},
-      {R"({"version": 9, "consentStatus": "obtained"})", "\"version\" must be 1"},
-      {R"({"version": 1, "consentStatus": "maybe", "privacyOptionsRequirement": "required", "choice": "none"})",
+      {"not JSON", "{", "malformed JSON at line 1, column 2"},
+      {"a number beyond a double",
+       R"({"choice": "accepted", "consentStatus": "obtained", "privacyOptionsRequirement": "required", )"
+       R"("version": 1e999})",
+       "the number 1e999 is beyond the range of a double"},
+      {"nested 300,000 deep", R"({"version": )" + std::string(300000, '[') + std::string(300000, ']') + "}",
+       "nested deeper than 64 levels"},
+      {"no object", "[]", "not a JSON object"},
+      {"another version", R"({"version": 9, "consentStatus": "obtained"})", "\"version\" must be 1"},
+      {"an unknown status",
+       R"({"version": 1, "consentStatus": "maybe", "privacyOptionsRequirement": "required", "choice": "none"})",
        "\"consentStatus\" has an unknown value"},
-      {R"({"version": 1, "consentStatus": "obtained", "choice": "none"})", "\"privacyOptionsRequirement\" is missing"},
+      {"a missing member", R"({"version": 1, "consentStatus": "obtained", "choice": "none"})",
+       "\"privacyOptionsRequirement\" is missing"},
   };
   const fs::path file = dir_ / "consent.json";
   for (const auto& c : cases) {
-    std::ofstream(file, std::ios::trunc) << c.text;
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(file) << c.text;
     std::string error;
-    EXPECT_EQ(ConsentStore(file).load(&error), ConsentRecord{}) << c.text;
-    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
-    EXPECT_NE(error.find(c.why), std::string::npos) << c.text << " gave: " << error;
+    EXPECT_EQ(ConsentStore(file).load(&error), ConsentRecord{});
+    EXPECT_NE(error.find("consent file \"" + file.string() + "\" is damaged ("), std::string::npos) << error;
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    EXPECT_NE(error.find("consent counts as not given"), std::string::npos) << error;
+    // Out of the way, next to where it was, whole.
+    EXPECT_FALSE(fs::exists(file));
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(dir_)) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].filename().string().rfind("consent.json.damaged-", 0), 0u) << aside[0];
+    EXPECT_NE(error.find("moved it to \"" + aside[0].string() + "\""), std::string::npos) << error;
+    std::ifstream in(aside[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+    // The next load finds no file: a fresh record without a word.
+    error.clear();
+    EXPECT_EQ(ConsentStore(file).load(&error), ConsentRecord{});
+    EXPECT_EQ(error, "");
   }
 }
 
