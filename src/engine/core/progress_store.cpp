@@ -44,14 +44,15 @@ class MemoryProgressStore : public ProgressStore {
 class SqliteProgressStore : public ProgressStore {
  public:
   SqliteProgressStore(Log& log, fs::path file, progress_file::Db db, progress_file::Stmt upsert,
-                      std::vector<Entry> entries)
-      : ProgressStore(log, std::move(file)), db_(std::move(db)), upsert_(std::move(upsert)) {
+                      std::vector<Entry> entries, int busyTimeoutMs)
+      : ProgressStore(log, std::move(file)), db_(std::move(db)), upsert_(std::move(upsert)), busyMs_(busyTimeoutMs) {
     cache_ = std::move(entries);
   }
 
   ~SqliteProgressStore() override {
     const size_t n = pending_.size();
-    if (n > 0 && !flush({})) {
+    // The last chance waits for a lock as long as the first try did.
+    if (n > 0 && !flush({}, /*patient=*/true)) {
       log_.error("Progress store " + quoted(file_) + " lost " + countOf(n, "unsaved value", "unsaved values") +
                  " on closing: " + why_);
     }
@@ -67,9 +68,15 @@ class SqliteProgressStore : public ProgressStore {
  private:
   // Writes every value that has not reached the file yet. A run of failures is reported once, when
   // it starts (by the write `key`), and once when a write gets through again.
-  bool flush(std::string_view key) {
+  bool flush(std::string_view key, bool patient = false) {
     const size_t n = pending_.size();
-    if (writePending()) {
+    // While writes keep failing, a retry does not wait out the lock again: the best jump is written
+    // every physics step while it grows, and each wait would stall a frame.
+    const bool hurried = failing_ && !patient;
+    if (hurried) sqlite3_busy_timeout(db_.get(), 0);
+    const bool written = writePending();
+    if (hurried) sqlite3_busy_timeout(db_.get(), busyMs_);
+    if (written) {
       pending_.clear();
       if (failing_) {
         log_.info("Progress store " + quoted(file_) + " saves again; wrote " + countOf(n, "value", "values") +
@@ -109,6 +116,7 @@ class SqliteProgressStore : public ProgressStore {
   std::vector<std::string> pending_;  // keys whose cached value has not reached the file, sorted
   bool failing_ = false;
   std::string why_;  // the file's reason for the last failed write
+  int busyMs_;
 };
 
 std::unique_ptr<ProgressStore> inMemoryFallback(Log& log, const fs::path& file, const std::string& reason,
@@ -165,7 +173,8 @@ std::unique_ptr<ProgressStore> ProgressStore::open(const fs::path& file, Log& lo
               countOf(a.entries.size(), "key", "keys") + ", and progress of this run will not be saved");
     return std::make_unique<MemoryProgressStore>(log, file, std::move(a.entries));
   }
-  return std::make_unique<SqliteProgressStore>(log, file, std::move(a.db), std::move(a.upsert), std::move(a.entries));
+  return std::make_unique<SqliteProgressStore>(log, file, std::move(a.db), std::move(a.upsert), std::move(a.entries),
+                                               options.busyTimeoutMs);
 }
 
 std::unique_ptr<ProgressStore> ProgressStore::inMemory(Log& log) {
