@@ -1,5 +1,6 @@
 #include "engine/engine_components.h"
 
+#include "engine/anim/anim_components.h"
 #include "engine/audio/audio_components.h"
 #include "engine/core/engine.h"
 #include "engine/physics/physics_components.h"
@@ -16,6 +17,7 @@ void registerEngineComponents(TypeRegistry& types) {
   registerAudioComponents(types);
   registerRenderComponents(types);
   registerPhysicsComponents(types);
+  registerAnimComponents(types);
 }
 
 void addPlatformSystems(Engine& engine, bool headless) {
@@ -23,6 +25,7 @@ void addPlatformSystems(Engine& engine, bool headless) {
   engine.addSystem(std::make_unique<UiSystem>(engine));
   addAudioSystems(engine, headless);
   engine.addSystem(std::make_unique<PhysicsWorld>(engine));
+  addAnimationSystems(engine);
 }
 
 }  // namespace engine

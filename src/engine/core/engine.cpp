@@ -20,11 +20,14 @@ namespace engine {
 //      last two steps for the rest of the frame.
 //   5. Each frame: onFrame of every component.
 //   6. Timed sequences whose waits (game time, real time, next frame, condition) are over.
-//   7. After each frame: afterFrame of every component.
-//   8. Render: systems draw the world, then the GUI pass calls onGui of every component.
-//   9. End of frame: sequences waiting for the end of the frame; systems' frame end.
-//  10. Removals: objects destroyed during the frame (or whose delay ran out) go.
-//  11. Scene load: a scene asked for during the frame replaces the active one.
+//   7. Animation: every enabled animation controller applies the cross-fades asked for since its
+//      last pass, advances its states by the frame's game time, takes the transitions whose
+//      conditions hold and writes its pose (what a component wrote in steps 5 and 6 is replaced).
+//   8. After each frame: afterFrame of every component (what it writes stands for this frame).
+//   9. Render: systems draw the world, then the GUI pass calls onGui of every component.
+//  10. End of frame: sequences waiting for the end of the frame; systems' frame end.
+//  11. Removals: objects destroyed during the frame (or whose delay ran out) go.
+//  12. Scene load: a scene asked for during the frame replaces the active one.
 
 // Components that take part in one moment, in the order they were enabled. Removing leaves a
 // hole that the next pass closes, so a component may switch others off while the list runs.
@@ -244,20 +247,20 @@ void Engine::runPhysicsSteps() {
     physicsAccumulator_ -= step;
     ++steps;
     runStarts();
-    for (auto& s : systems_) s->beforePhysicsStep();
+    forEachSystem([](System& s) { s.beforePhysicsStep(); });
     physicsList_->forEach([&](Component& c) {
       if (c.stateInternal().started && c.stateInternal().enabledLive) invoke(c, [&] { c.onPhysicsStep(); });
     });
-    for (auto& s : systems_) s->physicsStep(step);
+    forEachSystem([step](System& s) { s.physicsStep(step); });
     time_.countPhysicsStepInternal();
   }
-  for (auto& s : systems_) s->afterPhysicsSteps();
+  forEachSystem([](System& s) { s.afterPhysicsSteps(); });
 }
 
 void Engine::frame(float realDt) {
   time_.beginFrameInternal(realDt);
   input_.beginFrameInternal(time_.frameCount());
-  for (auto& s : systems_) s->frameBegin();
+  forEachSystem([](System& s) { s.frameBegin(); });
   runStarts();
   runPhysicsSteps();
   runStarts();
@@ -265,16 +268,17 @@ void Engine::frame(float realDt) {
     if (c.stateInternal().started && c.stateInternal().enabledLive) invoke(c, [&] { c.onFrame(); });
   });
   scheduler_.runFramePhase();
+  forEachSystem([](System& s) { s.animate(); });
   afterFrameList_->forEach([&](Component& c) {
     if (c.stateInternal().started && c.stateInternal().enabledLive) invoke(c, [&] { c.afterFrame(); });
   });
-  for (auto& s : systems_) s->render();
+  forEachSystem([](System& s) { s.render(); });
   gui_->beginPassInternal();
   guiList_->forEach([&](Component& c) {
     if (c.stateInternal().started && c.stateInternal().enabledLive) invoke(c, [&] { c.onGui(*gui_); });
   });
   scheduler_.runEndOfFramePhase();
-  for (auto& s : systems_) s->frameEnd();
+  forEachSystem([](System& s) { s.frameEnd(); });
   removeDestroyed();
   if (pendingScene_) {
     std::string name = *pendingScene_;
@@ -399,7 +403,7 @@ void Engine::destroyTree(Object& top) {
     }
     Object& o = *f.object;
     stack.pop_back();
-    for (auto& s : systems_) s->objectDestroyed(o);
+    forEachSystem([&o](System& s) { s.objectDestroyed(o); });
     for (auto& c : o.components()) {
       scheduler_.stopOwnedBy(c.get());
       c->markDestroyedInternal();

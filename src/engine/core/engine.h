@@ -43,6 +43,9 @@ class System {
   virtual void physicsStep(float /*dt*/) {}
   // Once a frame, after that frame's physics steps (none at time scale 0 or in a short frame).
   virtual void afterPhysicsSteps() {}
+  // After the components' frame step and the timed sequences, before afterFrame: animated poses
+  // are written here, so frame work is overwritten by them and after-frame work overwrites them.
+  virtual void animate() {}
   // After afterFrame: draw the world (the GUI pass follows).
   virtual void render() {}
   // After the GUI pass and the end-of-frame sequences.
@@ -190,6 +193,12 @@ class Engine {
   class MomentList;
   void runStarts();
   void runPhysicsSteps();
+  // By index: a system may be added while the systems run (a component made in a UI callback
+  // that needs one), and the loop must survive the list growing.
+  template <class F>
+  void forEachSystem(F&& f) {
+    for (size_t i = 0; i < systems_.size(); ++i) f(*systems_[i]);
+  }
   void finishSceneLoad(std::unique_ptr<Scene> scene);
   void unloadActiveScene();
   void removeDestroyed();

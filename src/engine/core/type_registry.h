@@ -54,6 +54,10 @@ struct FieldInfo {
   std::function<bool(const Component&, std::string_view)> equals;
   std::function<void(const Component&, Component&, const CloneRemap&)> copy;
   std::function<Object*(const Component&)> target;
+  // Bool and float fields only: the value as a number (true is 1) and setting it from one (above
+  // 0.5 is true), so that animation curves can drive them without going through text.
+  std::function<float(const Component&)> number;
+  std::function<void(Component&, float)> setNumber;
   // False for a read-only property: scenes and scripts may read it but never set it.
   bool settable = true;
 };
@@ -120,6 +124,13 @@ class TypeBuilder {
       Codec::copy(static_cast<const T&>(from).*member, static_cast<T&>(to).*member, remap);
     };
     f.target = [member](const Component& c) { return Codec::target(static_cast<const T&>(c).*member); };
+    if constexpr (std::is_same_v<M, float>) {
+      f.number = [member](const Component& c) { return static_cast<const T&>(c).*member; };
+      f.setNumber = [member](Component& c, float v) { static_cast<T&>(c).*member = v; };
+    } else if constexpr (std::is_same_v<M, bool>) {
+      f.number = [member](const Component& c) { return (static_cast<const T&>(c).*member) ? 1.0f : 0.0f; };
+      f.setNumber = [member](Component& c, float v) { static_cast<T&>(c).*member = v > 0.5f; };
+    }
     info_.fields.push_back(std::move(f));
     return *this;
   }

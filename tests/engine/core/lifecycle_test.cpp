@@ -260,3 +260,30 @@ TEST_F(LifecycleTest, CountsActiveCarriersInAllLoadedScenes) {
 }
 
 }  // namespace
+
+namespace {
+// Counts its frames; the first one adds more systems, as a UI callback making a component that
+// needs a new platform piece would.
+class GrowingSystem : public engine::System {
+ public:
+  GrowingSystem(engine::Engine& e, int more) : engine_(e), more_(more) {}
+  void frameBegin() override {
+    ++frames;
+    for (; more_ > 0; --more_) added.push_back(&engine_.addSystem(std::make_unique<GrowingSystem>(engine_, 0)));
+  }
+  int frames = 0;
+  std::vector<GrowingSystem*> added;
+
+ private:
+  engine::Engine& engine_;
+  int more_;
+};
+}  // namespace
+
+TEST_F(LifecycleTest, ASystemAddedWhileTheSystemsRunTakesPartInTheSameFrame) {
+  auto& first = eng().addSystem(std::make_unique<GrowingSystem>(eng(), 16));
+  frames(1);
+  EXPECT_EQ(first.frames, 1);
+  ASSERT_EQ(first.added.size(), 16u);
+  for (GrowingSystem* s : first.added) EXPECT_EQ(s->frames, 1);
+}
