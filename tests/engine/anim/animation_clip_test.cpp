@@ -93,7 +93,8 @@ TEST_F(AnimationClipTest, BadFilesNameTheFileThePlaceAndTheReason) {
   const std::string ok = R"("layers": [{"states": [{"name": "A", "clip": "move.json"}]}])";
   const std::vector<std::pair<std::string, Case>> cases = {
       {"{\"layers\": [\n  {\"states\": [}]}", {"c.json", "anim/c.json: malformed JSON at line 2, column 15"}},
-      {std::string(200, '[') + std::string(200, ']'), {"c.json", "anim/c.json: malformed JSON: nested deeper than 64"}},
+      {std::string(200, '[') + std::string(200, ']'),
+       {"c.json", "anim/c.json: malformed JSON at line 1, column 65: nested deeper than 64 levels"}},
       {R"({"layer": []})", {"c.json", "anim/c.json: unknown member \"layer\""}},
       {R"({"layers": [{"states": [{"name": "A", "transitions": [{"to": "Nope", "exitTime": 1}]}]}]})",
        {"c.json", "anim/c.json: layers[0].states[0].transitions[0].to: no state \"Nope\" in this layer"}},
