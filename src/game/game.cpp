@@ -29,6 +29,7 @@
 #include "game/houseads/ads.h"
 #include "game/houseads/call.h"
 #include "game/houseads/load_jar_class.h"
+#include "game/ride/ride_components.h"
 #include "game/world/camera_drift.h"
 #include "game/world/texture_tiling.h"
 
@@ -66,6 +67,7 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<Turntable>("Turntable");
   types.add<TextureTiling>("TextureTiling");
   types.add<CameraDrift>("CameraDrift");
+  registerRideComponents(types);
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 // The ride's heads-up display, a child of the ride scene's canvas (800 x 480 units). The top
 // right corner (pause button) and both bottom corners (on-screen controls, 200 x 200 each) stay
-// free.
+// free. The ride's components write every text; the prefab carries none of its own. The ride
+// scene binds the refill button and points the bike's components at these objects.
 
 #include <string>
 
@@ -57,13 +58,13 @@ Json buildRideHud() {
   addComponent(stats, panel(kPanel, 10));
   addChild(hud, stats);
   Json distance = ui("DistanceText", rect({0, 1}, {24, -16}, 216, 28));
-  addComponent(distance, text("Distance: 0.00 Km", 19, kWhiteText, 3));
+  addComponent(distance, text("", 19, kWhiteText, 3));
   addChild(hud, distance);
   Json total = ui("TotalDistanceText", rect({0, 1}, {24, -43}, 216, 22));
-  addComponent(total, text("Total Distance: 0.00 Km", 14, "#C9D3DEFF", 3, false));
+  addComponent(total, text("", 14, "#C9D3DEFF", 3, false));
   addChild(hud, total);
   Json best = ui("BestJumpText", rect({0, 1}, {24, -65}, 216, 22));
-  addComponent(best, text("Best Jump : 0.00 m", 14, "#F2A33AFF", 3));
+  addComponent(best, text("", 14, "#F2A33AFF", 3));
   addChild(hud, best);
 
   // Top centre: the fuel gauge in a rounded frame.
@@ -90,14 +91,14 @@ Json buildRideHud() {
   jump["active"] = false;
   addComponent(jump, panel("#0F1620C0", 12));
   Json jumpText = ui("JumpText", fill());
-  addComponent(jumpText, text("Jump : 0.00 m", 30, kWhiteText, 4));
+  addComponent(jumpText, text("", 30, kWhiteText, 4));
   addChild(jump, jumpText);
   addChild(hud, jump);
   Json record = ui("Record", rect({0.5, 1}, {0, -124}, 280, 38));
   record["active"] = false;
   addComponent(record, panel("#E8542BE8", 12));
   Json recordText = ui("RecordText", fill());
-  addComponent(recordText, text(" New Record : 0.00 m", 22, kWhiteText, 4));
+  addComponent(recordText, text("", 22, kWhiteText, 4));
   addChild(record, recordText);
   addChild(hud, record);
 
@@ -112,15 +113,64 @@ Json buildRideHud() {
                                   {"anchorMax", vec2(1, 1)},
                                   {"anchoredPosition", vec2(22, 0)},
                                   {"sizeDelta", vec2(-50, 0)}});
-  addComponent(keysText, text(":  0", 22, kWhiteText, 3));
+  addComponent(keysText, text("", 22, kWhiteText, 3));
   addChild(keys, keysText);
   addChild(hud, keys);
 
   // Bottom centre, between the two control corners: the speed.
   Json speed = ui("Speed", rect({0.5, 0}, {0, 14}, 168, 58));
   addComponent(speed, panel("#0F1620B8", 14));
-  addComponent(speed, text("0 km/h", 30, kWhiteText, 4));
+  addComponent(speed, text("", 30, kWhiteText, 4));
+  addComponent(speed, {{"type", "SpeedReadout"}});
   addChild(hud, speed);
+
+  // Centre, while the bike is fished out of the water.
+  Json respawn = ui("RespawnMessage", rect({0.5, 0.5}, {0, 60}, 360, 56));
+  respawn["active"] = false;
+  addComponent(respawn, panel("#0F1620D0", 12));
+  Json respawnText = ui("Text", fill());
+  addComponent(respawnText, text("Back on the street in a moment", 22, kWhiteText, 4));
+  addChild(respawn, respawnText);
+  addChild(hud, respawn);
+
+  // Centre, over everything above: the empty tank and its refill button.
+  Json outOfFuel = ui("OutOfFuel", rect({0.5, 0.5}, {0, 0}, 360, 200));
+  outOfFuel["active"] = false;
+  addComponent(outOfFuel, {{"type", "Image"}, {"color", "#0F1620E8"}, {"cornerRadius", 14}});
+  Json caption = ui("Caption", rect({0.5, 1}, {0, -22}, 320, 40));
+  addComponent(caption, text("Out of fuel", 30, "#F2A33AFF", 4));
+  addChild(outOfFuel, caption);
+  Json emptyIcon = ui("Icon", rect({0.5, 0.5}, {0, 4}, 44, 44));
+  addComponent(emptyIcon, {{"type", "Image"}, {"texture", "fuel_icon.png"}, {"raycastTarget", false}});
+  addChild(outOfFuel, emptyIcon);
+  Json refill = ui("Refill", rect({0.5, 0}, {0, 20}, 220, 52));
+  addComponent(refill, {{"type", "Image"}, {"color", "#7BD34AFF"}, {"cornerRadius", 12}});
+  addComponent(refill, {{"type", "Button"}});
+  Json refillLabel = ui("Label", fill());
+  addComponent(refillLabel, text("REFILL", 24, kWhiteText, 4));
+  addChild(refill, refillLabel);
+  addChild(outOfFuel, refill);
+  addChild(hud, outOfFuel);
+
+  // Over the out-of-fuel panel while an ad is about to play: the tank filling up.
+  Json adPanel = ui("AdPanel", rect({0.5, 0.5}, {0, 0}, 360, 200));
+  adPanel["active"] = false;
+  addComponent(adPanel, panel("#0F1620F4", 14));
+  Json adCaption = ui("Caption", rect({0.5, 1}, {0, -26}, 320, 40));
+  addComponent(adCaption, text("Fuelling up after a short ad", 22, kWhiteText, 4));
+  addChild(adPanel, adCaption);
+  Json fuelupBack = ui("Back", rect({0.5, 0.5}, {0, -20}, 260, 22));
+  addComponent(fuelupBack, panel("#2A3442FF", 10));
+  addChild(adPanel, fuelupBack);
+  Json fuelup = ui("Fuelup", rect({0.5, 0.5}, {0, -20}, 260, 22));
+  addComponent(fuelup, {{"type", "Image"},
+                        {"color", "#7BD34AFF"},
+                        {"cornerRadius", 10},
+                        {"fillMethod", 1},
+                        {"fillAmount", 0},
+                        {"raycastTarget", false}});
+  addChild(adPanel, fuelup);
+  addChild(hud, adPanel);
   return hud;
 }
 

@@ -110,6 +110,9 @@ struct Collision {
   Vec3 point;                      // world contact point
   Vec3 normal;                     // points from the other side towards the receiver
   Vec3 relativeVelocity;           // receiver's velocity minus the other's at the contact point
+  // What the solver pushed the two apart with in that step, N·s along the normal (all the pair's
+  // contact points together): how hard the hit was, whatever the masses.
+  float impulse = 0;
 };
 
 }  // namespace engine

@@ -85,8 +85,10 @@ void ContactTracker::collect(btDispatcher& dispatcher) {
       // The normal points from body 1 towards body 0.
       const Vec3 normal = toVec3(pt.m_normalWorldOnB);
       const Vec3 v0 = velocityAt(*h0, m->getBody0(), mid), v1 = velocityAt(*h1, m->getBody1(), mid);
-      queue(Kind::Collision, *h0, c0, c1, *h1, toVec3(mid), normal, v0 - v1);
-      queue(Kind::Collision, *h1, c1, c0, *h0, toVec3(mid), -normal, v1 - v0);
+      float impulse = 0;
+      for (int k = 0; k < contacts; ++k) impulse += m->getContactPoint(k).getAppliedImpulse();
+      queue(Kind::Collision, *h0, c0, c1, *h1, toVec3(mid), normal, v0 - v1, impulse);
+      queue(Kind::Collision, *h1, c1, c0, *h0, toVec3(mid), -normal, v1 - v0, impulse);
     }
   }
 
@@ -99,7 +101,7 @@ void ContactTracker::collect(btDispatcher& dispatcher) {
 }
 
 void ContactTracker::queue(Kind kind, const Handle& side, Collider* own, Collider* other, const Handle& otherSide,
-                           Vec3 point, Vec3 normal, Vec3 relativeVelocity) {
+                           Vec3 point, Vec3 normal, Vec3 relativeVelocity, float impulse) {
   Event e;
   e.kind = kind;
   e.other = other;
@@ -107,6 +109,7 @@ void ContactTracker::queue(Kind kind, const Handle& side, Collider* own, Collide
   e.point = point;
   e.normal = normal;
   e.relativeVelocity = relativeVelocity;
+  e.impulse = impulse;
   Object* ownObject = own ? &own->object() : nullptr;
   if (ownObject) {
     e.receiver = ownObject;
@@ -143,7 +146,8 @@ void ContactTracker::dispatch(Engine& engine) {
           engine.invoke(*c, [&] { c->onTriggerExit(*other); });
           break;
         case Kind::Collision: {
-          Collision collision{&other->object(), other, e.otherBody.get(), e.point, e.normal, e.relativeVelocity};
+          Collision collision{&other->object(),   other,    e.otherBody.get(), e.point, e.normal,
+                              e.relativeVelocity, e.impulse};
           engine.invoke(*c, [&] { c->onCollision(collision); });
           break;
         }

@@ -47,9 +47,10 @@ class ContactTracker {
     Ref<Collider> other;
     Ref<RigidBody> otherBody;
     Vec3 point, normal, relativeVelocity;
+    float impulse = 0;
   };
   void queue(Kind kind, const Handle& side, Collider* own, Collider* other, const Handle& otherSide, Vec3 point,
-             Vec3 normal, Vec3 relativeVelocity);
+             Vec3 normal, Vec3 relativeVelocity, float impulse = 0);
 
   std::vector<Pair> pairs_;
   std::vector<Event> events_;

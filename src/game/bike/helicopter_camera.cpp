@@ -15,6 +15,7 @@ void HelicopterCamera::onStart() {
 }
 
 void HelicopterCamera::afterFrame() {
+  if (!sdk::vehicle::VehicleCamera::follows(object())) return;
   engine::Input& in = engine().input();
   const float dt = engine().time().frameTime();
 

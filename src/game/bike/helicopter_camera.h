@@ -1,12 +1,14 @@
 #pragma once
 // The chase camera: after each frame eases its height and heading toward the bike's, stands
 // off behind it (farther with speed while W is held), lets the steering keys swing the view a
-// little, and follows the rider's rag doll while the rider is off the bike.
+// little, and follows the rider's rag doll while the rider is off the bike. A vehicle camera
+// switch on the same object that is disabled holds the camera where it is.
 
 #include "engine/core/engine.h"
 #include "engine/physics/rigid_body.h"
 #include "game/bike/motorbike_controller.h"
 #include "game/bike/perfect_mouse_look.h"
+#include "sdk/vehicle/vehicle_camera.h"
 
 namespace game {
 

@@ -127,10 +127,13 @@ TEST_F(PhysicsWorldTest, SolidContactReportsOneCollisionToEachSide) {
   EXPECT_NEAR(onCrate.normal.y, 1, 1e-3f);  // towards the crate
   EXPECT_NEAR(onCrate.point.y, 0, 0.05f);
   EXPECT_LT(onCrate.relativeVelocity.y, -3.0f);  // it came down at about 5.4 m/s
+  // The floor stopped the 1 kg crate in that step: about its 5.4 N·s of momentum, on both sides.
+  EXPECT_NEAR(onCrate.impulse, 5.4f, 0.6f);
   const Collision& onFloor = log("Floor").collisions.front();
   EXPECT_EQ(onFloor.rigidBody, &body("Crate"));
   EXPECT_NEAR(onFloor.normal.y, -1, 1e-3f);
   EXPECT_GT(onFloor.relativeVelocity.y, 3.0f);
+  EXPECT_FLOAT_EQ(onFloor.impulse, onCrate.impulse);
 }
 
 TEST_F(PhysicsWorldTest, AThrowingHandlerIsReportedAndTheOthersStillRun) {

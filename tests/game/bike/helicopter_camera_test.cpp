@@ -13,6 +13,7 @@
 #include "game/bike/motorbike_controller.h"
 #include "game/bike/perfect_mouse_look.h"
 #include "game/game_fixture.h"
+#include "sdk/vehicle/vehicle_camera.h"
 
 namespace {
 
@@ -182,6 +183,26 @@ TEST_F(HelicopterCameraTest, HoldingWStretchesTheDistanceWithSpeed) {
     EXPECT_NEAR(std::hypot(off.x, off.z), c.distance, 1e-2f) << c.w << " at " << c.speed;
     hold("w", false);
   }
+}
+
+TEST_F(HelicopterCameraTest, ADisabledVehicleCameraSwitchHoldsTheCameraWhereItIsUntilEnabledAgain) {
+  load();
+  auto* follow = obj("Camera")->addComponent<sdk::vehicle::VehicleCamera>();
+  bikeBody().setVelocity({10, 0, 0});
+  frames(30);
+  follow->setEnabled(false);
+  const Vec3 held = camPos();
+  const engine::Quat heldRotation = obj("Camera")->transform().rotation();
+  frames(60);
+  EXPECT_EQ(camPos(), held);
+  EXPECT_EQ(obj("Camera")->transform().rotation(), heldRotation);
+
+  follow->setEnabled(true);
+  frames(1);
+  EXPECT_NE(camPos(), held);
+  frames(120);
+  const Vec3 off = camPos() - obj("Bike")->transform().position();
+  EXPECT_NEAR(std::hypot(off.x, off.z), cam().usedDistance, 0.5f) << "behind the bike again";
 }
 
 }  // namespace

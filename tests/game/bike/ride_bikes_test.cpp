@@ -1,5 +1,5 @@
-// The seven bike prefabs of the ride: complete for the bike controller, and standing still on
-// their wheels on flat ground.
+// The seven bike prefabs of the ride: complete for the bike controller and the ride objectives,
+// and standing still on their wheels on flat ground.
 
 #include <gmock/gmock.h>
 
@@ -12,6 +12,14 @@
 #include "game/bike/bike_controller.h"
 #include "game/bike/motorbike_controller.h"
 #include "game/game_fixture.h"
+#include "game/ride/boost.h"
+#include "game/ride/collecting_point.h"
+#include "game/ride/mission_complete.h"
+#include "game/ride/repairing.h"
+#include "game/ride/respawn.h"
+#include "game/ride/restart.h"
+#include "sdk/vehicle/vehicle_damage.h"
+#include "sdk/vehicle/vehicle_input.h"
 
 namespace {
 
@@ -73,6 +81,17 @@ TEST_P(RideBikesTest, CarriesEverythingTheControllerAndTheRideNeed) {
   EXPECT_LT(ctl->CurrentGear, static_cast<int>(ctl->GearRatio.size()));
   // The body's only collider: one convex shape, so that nothing else joins the body.
   EXPECT_EQ(collidersIn(*bike), 1u);
+  // The ride objectives, and the vehicle package's pieces that repair points drive.
+  EXPECT_NE(bike->getComponent<game::missionComplete>(), nullptr);
+  EXPECT_NE(bike->getComponent<game::CollectingPoint>(), nullptr);
+  EXPECT_NE(bike->getComponent<game::Respawn>(), nullptr);
+  EXPECT_NE(bike->getComponent<game::Restart>(), nullptr);
+  EXPECT_NE(bike->getComponent<game::Repairing>(), nullptr);
+  EXPECT_NE(bike->getComponent<sdk::vehicle::VehicleDamage>(), nullptr);
+  EXPECT_NE(bike->getComponent<sdk::vehicle::VehicleInput>(), nullptr);
+  auto* boost = bike->getComponent<game::Boost>();
+  ASSERT_NE(boost, nullptr);
+  EXPECT_GT(boost->boostVel, 0);
 
   frames(2);
   EXPECT_TRUE(body->interpolation());
