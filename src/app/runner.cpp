@@ -33,8 +33,14 @@ std::vector<std::string> readBuildList(const std::filesystem::path& assetDir, st
     error = "cannot read " + file.string();
     return {};
   }
+  return parseBuildList(*text, error);
+}
+
+}  // namespace
+
+std::vector<std::string> parseBuildList(const std::string& text, std::string& error) {
   try {
-    auto doc = nlohmann::json::parse(*text);
+    auto doc = nlohmann::json::parse(text);
     std::vector<std::string> out;
     for (const auto& s : doc.at("scenes")) out.push_back(s.get<std::string>());
     if (out.empty()) error = "the build list names no scene";
@@ -44,8 +50,6 @@ std::vector<std::string> readBuildList(const std::filesystem::path& assetDir, st
     return {};
   }
 }
-
-}  // namespace
 
 std::unique_ptr<engine::Engine> makeEngine(const std::string& assetDir, bool headless) {
   engine::Engine::Config cfg;

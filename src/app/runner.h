@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 
@@ -44,6 +45,10 @@ class Runner {
   std::ostream& err_;
   std::unique_ptr<engine::Engine> engine_;
 };
+
+// The scene names of a build list (the text of scenes/build.json), by build index; empty, with
+// `error` set, when the text is no such list.
+std::vector<std::string> parseBuildList(const std::string& text, std::string& error);
 
 // The engine with every component type registered and the headless platform pieces, for tests
 // and tools that drive the real scenes.
