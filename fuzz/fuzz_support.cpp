@@ -41,7 +41,7 @@ const std::filesystem::path& scratchDir() {
 }
 
 std::filesystem::path writeScratchFile(const std::filesystem::path& relative, std::string_view bytes) {
-  const std::filesystem::path file = scratchDir() / relative;
+  std::filesystem::path file = scratchDir() / relative;
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -304,7 +304,7 @@ fs::path damagedName(const fs::path& file) {
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const fs::path base = withSuffix(file, std::string(".damaged-") + stamp);
+  fs::path base = withSuffix(file, std::string(".damaged-") + stamp);
   auto isFree = [](const fs::path& p) {
     if (isPresent(p)) return false;
     for (const char* c : kCompanions)
@@ -415,9 +415,9 @@ void ProgressStore::write(Entry e) {
                  aValueOf(it->type));
       return;
     }
-    *it = e;
+    *it = std::move(e);
   } else {
-    it = cache_.insert(it, e);
+    it = cache_.insert(it, std::move(e));
   }
   // A failed persist has logged its reason; the value still counts for the rest of this run.
   persist(*it);
