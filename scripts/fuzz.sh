@@ -7,6 +7,7 @@
 # TT_FUZZ_KEEP_GOING=1 goes on after a crash (libFuzzer's fork mode), to collect every kind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh checks
 
 if [[ $# -lt 1 || ! "$1" =~ ^[0-9]+$ || "$1" -lt 1 ]]; then
   echo "usage: scripts/fuzz.sh SECONDS [TARGET...]" >&2

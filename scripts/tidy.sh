@@ -5,6 +5,7 @@
 # Usage: scripts/tidy.sh [FILE...]      TT_TIDY_JOBS=N sets the parallel runs (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh checks
 
 runner=$(command -v run-clang-tidy-14 || command -v run-clang-tidy || true)
 [[ -n "$runner" ]] || { echo "error: run-clang-tidy is not installed (Debian: clang-tidy)" >&2; exit 2; }
