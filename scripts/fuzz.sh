@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, ASan and UBSan; the fuzz preset) and runs each for
 # SECONDS over its corpus in fuzz/corpus/, then prints how many inputs each ran and what it found.
-# A run's new inputs and crashes stay in build/fuzz/runs/TIME/TARGET/ (corpus/ and crashes/).
+# A run's new inputs and crashes stay in build/fuzz/runs/TIME/TARGET/ (corpus/ and crashes/); to
+# keep the inputs that add coverage, merge them into the committed corpus:
+#   build/fuzz/fuzz/fuzz_TARGET -merge=1 fuzz/corpus/TARGET build/fuzz/runs/TIME/TARGET/corpus
 # Usage: scripts/fuzz.sh SECONDS [TARGET...]   (all targets when none is named)
 # TT_FUZZ_PARALLEL=N runs N targets at a time (default 1; each takes one core).
 # TT_FUZZ_KEEP_GOING=1 goes on after a crash (libFuzzer's fork mode), to collect every kind.
