@@ -534,8 +534,10 @@ double stepCost(int vehicles) {
   // Only the ground and the cars: switch the rest of the test ground off.
   for (engine::Object* o : eng->allActiveObjects())
     if (!o->parent() && o->name() != "Ground") o->setActive(false);
-  for (int i = 0; i < vehicles; ++i)
-    makeCar(*eng, {static_cast<float>(i % 8) * 6 - 21, 0.9f, static_cast<float>(i / 8) * 10});
+  for (int i = 0; i < vehicles; ++i) {
+    const int column = i % 8, row = i / 8;  // eight cars a row
+    makeCar(*eng, {static_cast<float>(column) * 6 - 21, 0.9f, static_cast<float>(row) * 10});
+  }
   engine::PhysicsWorld* world = engine::physics(*eng);
   for (int i = 0; i < 50; ++i) eng->frame(kStep);
   std::vector<double> us;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, and nothing when all are present.
-# Usage: scripts/deps.sh play|test
+# Usage: scripts/deps.sh play|test|checks   (checks: what scripts/tidy.sh and scripts/fuzz.sh need)
 set -euo pipefail
 
 build_packages=(
@@ -9,11 +9,13 @@ build_packages=(
   libstb-dev libpng-dev libjpeg-dev libcurl4-openssl-dev libgl-dev libegl-dev libgl1-mesa-dri fonts-dejavu-core
 )
 test_packages=(libgtest-dev libgmock-dev xvfb xauth clang-format)
+check_packages=(clang clang-tidy libclang-rt-14-dev)
 
 wanted=("${build_packages[@]}")
-if [[ "${1:-play}" == test ]]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-play}" in
+  test) wanted+=("${test_packages[@]}") ;;
+  checks) wanted+=("${test_packages[@]}" "${check_packages[@]}") ;;
+esac
 
 missing=()
 for pkg in "${wanted[@]}"; do

@@ -37,13 +37,24 @@ std::vector<std::string> readBuildList(const std::filesystem::path& assetDir, st
     error = "the asset folder " + assetDir.string() + " does not exist (--assets names it)";
     return {};
   }
-  const std::string shown = "scenes/build.json";
   const std::filesystem::path file = assetDir / "scenes" / "build.json";
   if (!std::filesystem::exists(file, ec)) {
     error = "the build list " + file.string() + " is missing";
     return {};
   }
-  const std::optional<nlohmann::json> doc = engine::readJsonFile(file, shown, error);
+  const std::optional<std::string> text = engine::readFile(file);
+  if (!text) {
+    error = "cannot read the build list " + file.string();
+    return {};
+  }
+  return parseBuildList(*text, error);
+}
+
+}  // namespace
+
+std::vector<std::string> parseBuildList(const std::string& text, std::string& error) {
+  const std::string shown = "scenes/build.json";
+  const std::optional<nlohmann::json> doc = engine::parseJson(text, shown, error);
   if (!doc) return {};
   const auto scenes = doc->is_object() ? doc->find("scenes") : doc->end();
   if (!doc->is_object() || scenes == doc->end() || !scenes->is_array()) {
@@ -61,8 +72,6 @@ std::vector<std::string> readBuildList(const std::filesystem::path& assetDir, st
   if (out.empty()) error = shown + ": the build list names no scene";
   return out;
 }
-
-}  // namespace
 
 std::unique_ptr<engine::Engine> makeEngine(const std::string& assetDir, bool headless, std::string* buildListError) {
   engine::Engine::Config cfg;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "app/stop_signals.h"
@@ -52,6 +53,10 @@ class Runner {
   std::filesystem::path tempDataDir_;
   std::unique_ptr<engine::Engine> engine_;
 };
+
+// The scene names of a build list (the text of scenes/build.json), by build index; empty, with
+// `error` set, when the text is no such list.
+std::vector<std::string> parseBuildList(const std::string& text, std::string& error);
 
 // The engine with every component type registered and the headless platform pieces, for tests
 // and tools that drive the real scenes. A missing asset folder or a bad build list goes to

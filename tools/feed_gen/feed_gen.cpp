@@ -108,7 +108,7 @@ class Canvas {
   void blend(int x, int y, Rgb c, float alpha) {
     if (x < 0 || y < 0 || x >= w_ || y >= h_ || alpha <= 0) return;
     alpha = std::min(alpha, 1.0f);
-    uint8_t* p = &px_[static_cast<size_t>((y * w_ + x) * 4)];
+    uint8_t* p = &px_[(static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)) * 4];
     const float src[3] = {c.r, c.g, c.b};
     for (int i = 0; i < 3; ++i)
       p[i] = static_cast<uint8_t>(std::lround(p[i] * (1 - alpha) + std::clamp(src[i], 0.0f, 1.0f) * 255 * alpha));

@@ -56,7 +56,8 @@ std::string formatGeneral(float value) {
   } else if (static_cast<int>(digits.size()) <= exponent + 1) {
     out += digits + std::string(static_cast<size_t>(exponent + 1) - digits.size(), '0');
   } else {
-    out += digits.substr(0, static_cast<size_t>(exponent + 1)) + "." + digits.substr(static_cast<size_t>(exponent + 1));
+    const size_t point = static_cast<size_t>(exponent) + 1;
+    out += digits.substr(0, point) + "." + digits.substr(point);
   }
   return out;
 }

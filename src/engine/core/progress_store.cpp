@@ -222,9 +222,9 @@ void ProgressStore::write(Entry e) {
                  aValueOf(it->type));
       return;
     }
-    *it = e;
+    *it = std::move(e);
   } else {
-    it = cache_.insert(it, e);
+    it = cache_.insert(it, std::move(e));
   }
   persist(*it);
 }

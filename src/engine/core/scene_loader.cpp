@@ -79,7 +79,7 @@ class Builder : public FieldContext {
     for (auto& p : pending_) {
       Object* target = nullptr;
       std::string_view path = p.path;
-      if (!path.empty() && path.front() == '/') {
+      if (!path.empty() && path.front() == '/') {  // NOLINT(bugprone-branch-clone): "/" always means the scene root
         target = scene_.find(path);
       } else if (p.base) {
         target = (path.empty() || path == ".") ? p.base : p.base->findChild(path);

@@ -26,6 +26,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -110,7 +111,7 @@ class TypeBuilder {
   TypeBuilder& field(std::string name, M T::*member) {
     using Codec = FieldCodec<M>;
     FieldInfo f;
-    f.name = name;
+    f.name = std::move(name);
     f.kind = Codec::kind();
     f.read = [member](Component& c, const nlohmann::json& j, FieldContext& ctx) {
       Codec::read(static_cast<T&>(c).*member, j, ctx);

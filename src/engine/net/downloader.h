@@ -24,8 +24,8 @@ struct DownloadLimits {
   // The whole request, connecting and redirects included.
   double timeoutSeconds = 20;
 
-  static DownloadLimits feed() { return {2 * 1024 * 1024, 4096, 20}; }
-  static DownloadLimits image() { return {8 * 1024 * 1024, 4096, 20}; }
+  static DownloadLimits feed() { return {size_t{2} * 1024 * 1024, 4096, 20}; }
+  static DownloadLimits image() { return {size_t{8} * 1024 * 1024, 4096, 20}; }
 };
 
 // One request, shared between the caller and the downloader; it may outlive the downloader. Apart

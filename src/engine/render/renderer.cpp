@@ -171,7 +171,7 @@ std::array<Plane, 6> frustumPlanes(const Mat4& vp) {
 }
 
 float maxAxisScale(const Mat4& m) {
-  auto len = [&](int c) { return Vec3{m.m[c * 4], m.m[c * 4 + 1], m.m[c * 4 + 2]}.magnitude(); };
+  auto len = [&](size_t c) { return Vec3{m.m[c * 4], m.m[c * 4 + 1], m.m[c * 4 + 2]}.magnitude(); };
   return std::max({len(0), len(1), len(2)});
 }
 

@@ -84,7 +84,7 @@ bool UiBatch::init(std::string& error) {
   gl::SamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl::SamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl::SamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  vertices_.reserve(4 * 1024);
+  vertices_.reserve(size_t{4} * 1024);
   return true;
 }
 

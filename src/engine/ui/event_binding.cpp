@@ -23,7 +23,7 @@ void EventBinding::invoke(int dynamicValue) const {
 
 void invokeAll(const EventBindings& bindings, int dynamicValue) {
   // A handler may load a scene or switch the caller off; work on a copy.
-  const EventBindings copy = bindings;
+  const EventBindings copy = bindings;  // NOLINT(performance-unnecessary-copy-initialization)
   for (const auto& b : copy) b.invoke(dynamicValue);
 }
 

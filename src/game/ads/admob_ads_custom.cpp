@@ -114,7 +114,7 @@ void AdmobAds_Custom::onStart() {
 void AdmobAds_Custom::InitializeAdsConsent() {
   engine().log().info("Starting to gather consent.");
   auto life = lifeToken();
-  _consentController->GatherConsent([this, life](std::optional<std::string> error) {
+  _consentController->GatherConsent([this, life](const std::optional<std::string>& error) {
     if (life->alive) onConsentGathered(error);
   });
 }
@@ -173,7 +173,7 @@ void AdmobAds_Custom::RequestInterstitial() {
   auto life = lifeToken();
   sdk::ads::InterstitialAd::load(
       *net, unit, sdk::ads::AdRequest{},
-      [this, life](std::shared_ptr<sdk::ads::InterstitialAd> ad, std::optional<sdk::ads::AdError> error) {
+      [this, life](const std::shared_ptr<sdk::ads::InterstitialAd>& ad, std::optional<sdk::ads::AdError> error) {
         if (!life->alive) return;
         engine::Log& log = engine().log();
         if (error) {
@@ -261,8 +261,8 @@ void AdmobAds_Custom::ListenToAdEvents() {
   sdk::ads::BannerEvents& e = bannerView->events();
   const auto step = deferEmptyStep();
   e.loaded.subscribe(step);
-  e.loadFailed.subscribe([step](sdk::ads::AdError) { step(); });
-  e.paid.subscribe([step](sdk::ads::AdValue) { step(); });
+  e.loadFailed.subscribe([step](const sdk::ads::AdError&) { step(); });
+  e.paid.subscribe([step](const sdk::ads::AdValue&) { step(); });
   e.impressionRecorded.subscribe(step);
   e.clicked.subscribe(step);
   e.fullScreenContentOpened.subscribe(step);
@@ -273,12 +273,12 @@ void AdmobAds_Custom::RegisterEventHandlers(const std::shared_ptr<sdk::ads::Inte
   if (!ad || !network()) return;
   sdk::ads::InterstitialEvents& e = ad->events();
   const auto step = deferEmptyStep();
-  e.paid.subscribe([step](sdk::ads::AdValue) { step(); });
+  e.paid.subscribe([step](const sdk::ads::AdValue&) { step(); });
   e.impressionRecorded.subscribe(step);
   e.clicked.subscribe(step);
   e.fullScreenContentOpened.subscribe(step);
   e.fullScreenContentClosed.subscribe(step);
-  e.fullScreenContentFailed.subscribe([step](sdk::ads::AdError) { step(); });
+  e.fullScreenContentFailed.subscribe([step](const sdk::ads::AdError&) { step(); });
 }
 
 }  // namespace game

@@ -46,7 +46,7 @@ std::string removeDotSegments(std::string in) {
   while (!in.empty()) {
     if (in.rfind("../", 0) == 0) {
       in.erase(0, 3);
-    } else if (in.rfind("./", 0) == 0) {
+    } else if (in.rfind("./", 0) == 0) {  // NOLINT(bugprone-branch-clone): one branch per rule of RFC 3986, 5.2.4
       in.erase(0, 2);
     } else if (in.rfind("/./", 0) == 0) {
       in.erase(0, 2);

@@ -18,7 +18,7 @@ constexpr std::int64_t kMaxValueMicros = 60'000;
 
 void InterstitialAd::load(AdNetwork& network, const std::string& unitId, const AdRequest& /*request*/,
                           LoadCompletion completion) {
-  if (!completion) completion = [](std::shared_ptr<InterstitialAd>, std::optional<AdError>) {};
+  if (!completion) completion = [](const std::shared_ptr<InterstitialAd>&, const std::optional<AdError>&) {};
   detail::NetworkCore* core = network.core_.get();
   if (unitId.empty()) {
     core->after(0, [core, completion] {
@@ -42,7 +42,7 @@ void InterstitialAd::load(AdNetwork& network, const std::string& unitId, const A
 }
 
 InterstitialAd::InterstitialAd(Key, std::weak_ptr<detail::NetworkCore> core, ResponseInfo response, AdValue value)
-    : core_(std::move(core)), response_(std::move(response)), value_(value) {}
+    : core_(std::move(core)), response_(std::move(response)), value_(std::move(value)) {}
 
 bool InterstitialAd::canShowAd() const { return !shown_ && !destroyed_ && !core_.expired(); }
 
