@@ -30,6 +30,7 @@
 #include "game/houseads/call.h"
 #include "game/houseads/load_jar_class.h"
 #include "game/world/camera_drift.h"
+#include "game/world/spinner.h"
 #include "game/world/texture_tiling.h"
 
 namespace game {
@@ -66,6 +67,7 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<Turntable>("Turntable");
   types.add<TextureTiling>("TextureTiling");
   types.add<CameraDrift>("CameraDrift");
+  types.add<Spinner>("Spinner");
 }
 
 }  // namespace game
