@@ -871,9 +871,9 @@ class CityBuilder {
     wallPiece("WallWest", {kYard.x0, 0, kYard.z0}, {kYard.x0, 0, kYard.z1});
     wallPiece("WallEastSouth", {kYard.x1, 0, kYard.z0}, {kYard.x1, 0, gap0 - 0.2});
     wallPiece("WallEastNorth", {kYard.x1, 0, gap1 + 0.2}, {kYard.x1, 0, kYard.z1});
-    // A board at the turning, for riders coming down the south road.
+    // A board before the turning, on the right of riders coming down the south road.
     const Rgb post{0.3, 0.31, 0.33, 1};
-    const V3 board{kSouthRoadX + kHalfRoad + 1.6, 0, kWorkshopZ + kHalfRoad + 6};
+    const V3 board{kSouthRoadX - kHalfRoad - 1.6, 0, kWorkshopZ + kHalfRoad + 6};
     addChild(shop, shape("WayPole", {board.x, 1.3, board.z - 0.06}, {0.1, 2.6, 0.1}, {"box", post}));
     addChild(shop, shape("WaySign", {board.x, 2.4, board.z}, {3.6, 0.72, 0.06}, {"box", kWhite, "repair_sign.png"}));
     return shop;
@@ -893,10 +893,10 @@ class CityBuilder {
     for (const Zone& zone : zones) {
       Json boost = node("Boost" + std::to_string(++i), {zone.x, 0, zone.z}, {0, zone.yaw, 0});
       boost["tag"] = "Boost";
-      addComponent(boost, boxCollider({0, 1, 0}, {kRoadWidth, 2, 6}, true));
+      addComponent(boost, boxCollider({0, 1, 0}, {kRoadWidth, 2, 9}, true));
       Look marking{"box", kWhite, "boost.png"};
       marking.transparent = true;
-      addChild(boost, shape("Marking", {0, kRoadTop + 0.012, 0}, {kRoadWidth - 1.6, 0.02, 6}, marking));
+      addChild(boost, shape("Marking", {0, kRoadTop + 0.012, 0}, {kRoadWidth - 1.6, 0.02, 9}, marking));
       addChild(b, boost);
     }
     return b;
@@ -971,7 +971,7 @@ Json buildKey() {
   Json key = node("Key");
   key["tag"] = "Key";
   addComponent(key, boxCollider({0, 1.1, 0}, {2.4, 2.2, 2.4}, true));
-  Json model = node("Model", {0, 1.25, 0});
+  Json model = node("Model", {0, 1.3, 0}, {}, {1.3, 1.3, 1.3});
   addComponent(model, {{"type", "Spinner"}, {"axis", vec({0, 1, 0})}, {"degreesPerSecond", 120}});
   const Look gold{"box", kGold};
   // The bow: a ring of eight bars round a hole.
@@ -979,7 +979,7 @@ Json buildKey() {
   for (int i = 0; i < 8; ++i) {
     const double a = i * pi / 4;
     addChild(model, shape("Bow" + std::to_string(i + 1), {std::sin(a) * ringRadius, 0.34 + std::cos(a) * ringRadius, 0},
-                          {0.22, 0.09, 0.08}, gold, false, {0, 0, -a * 180 / pi + 90}));
+                          {0.22, 0.09, 0.08}, gold, false, {0, 0, -a * 180 / pi}));
   }
   addChild(model, shape("Collar", {0, 0.06, 0}, {0.2, 0.07, 0.1}, gold));
   addChild(model, shape("Shank", {0, -0.36, 0}, {0.09, 0.8, 0.08}, gold));

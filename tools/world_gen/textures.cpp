@@ -369,13 +369,13 @@ Image wallPanels() {
 // A boost zone's marking, laid over the road: three chevrons pointing along +v (up the image),
 // the road showing through around them.
 Image boostMarking() {
-  Image img(256, 192);
+  Image img(256, 256);
   auto chevrons = [](double x, double y) {
     double d = 1e9;
     for (int k = 0; k < 3; ++k) {
-      const double tip = 22 + k * 56;
+      const double tip = 26 + k * 76;
       d = std::min(
-          {d, segmentDistance(x, y, 128, tip, 40, tip + 40, 11), segmentDistance(x, y, 128, tip, 216, tip + 40, 11)});
+          {d, segmentDistance(x, y, 128, tip, 42, tip + 58, 14), segmentDistance(x, y, 128, tip, 214, tip + 58, 14)});
     }
     return d;
   };
