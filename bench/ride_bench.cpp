@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -473,18 +474,31 @@ struct CanalJump {
   float x, base, lip, height, far;
 };
 std::vector<CanalJump> canalJumps(engine::Engine& eng) {
-  std::vector<CanalJump> jumps;
   engine::Object* vols = eng.find("City/StreetVolumes");
   if (!vols) throw std::runtime_error("GamePlay has no City/StreetVolumes");
+  // Each ramp's volumes are slices named Ramp_x<X>_South_<i> and Ramp_x<X>_North_<i>.
+  struct Extent {
+    float x = 0, z0 = 1e9f, z1 = -1e9f, top = 0;
+  };
+  std::map<std::string, Extent> ramps;
   for (engine::Object* v : vols->children()) {
     const std::string& n = v->name();
-    if (n.rfind("Ramp_", 0) != 0 || n.find("_South") == std::string::npos) continue;
-    engine::Object* north = vols->findChild(n.substr(0, n.size() - 6) + "_North");
     auto* box = v->getComponent<engine::BoxCollider>();
-    auto* nbox = north ? north->getComponent<engine::BoxCollider>() : nullptr;
-    if (!box || !nbox) continue;
-    const engine::Vec3 p = v->transform().position(), np = north->transform().position();
-    jumps.push_back({p.x, p.z - box->size.z / 2, p.z + box->size.z / 2, box->size.y - 1.5f, np.z - nbox->size.z / 2});
+    const auto cut = n.rfind('_');
+    if (n.rfind("Ramp_", 0) != 0 || !box || cut == std::string::npos) continue;
+    Extent& e = ramps[n.substr(0, cut)];
+    const engine::Vec3 p = v->transform().position();
+    e.x = p.x;
+    e.z0 = std::min(e.z0, p.z - box->size.z / 2);
+    e.z1 = std::max(e.z1, p.z + box->size.z / 2);
+    e.top = std::max(e.top, box->size.y);
+  }
+  std::vector<CanalJump> jumps;
+  for (const auto& [name, south] : ramps) {
+    if (name.size() < 6 || name.compare(name.size() - 6, 6, "_South") != 0) continue;
+    auto north = ramps.find(name.substr(0, name.size() - 6) + "_North");
+    if (north == ramps.end()) continue;
+    jumps.push_back({south.x, south.z0, south.z1, south.top - 1.5f - 0.06f, north->second.z0});
   }
   std::sort(jumps.begin(), jumps.end(), [](const CanalJump& a, const CanalJump& b) { return a.height < b.height; });
   return jumps;

@@ -305,10 +305,24 @@ class CityBuilder {
     return {std::min(base.x, ex) - hx, std::min(base.z, ez) - hz, std::max(base.x, ex) + hx, std::max(base.z, ez) + hz};
   }
 
+  // A ramp's volumes, a slice about a metre long at a time, each reaching as far above the deck's
+  // high end as the streets' volumes reach above the road: a bike counts as on a ramp only as close
+  // above it as on a street, so that one flying over a landing ramp comes down near its deck.
+  static void addRampVolumes(Json& vols, const std::string& name, V3 base, double yaw, double length, double lip,
+                             double width) {
+    const int slices = std::max(1, static_cast<int>(std::ceil(length - 1e-9)));
+    const double a = yaw * 3.141592653589793 / 180, step = length / slices;
+    for (int i = 0; i < slices; ++i) {
+      const V3 from{base.x + std::sin(a) * step * i, 0, base.z + std::cos(a) * step * i};
+      addChild(vols, volumeOver(name + "_" + std::to_string(i + 1), footprint(from, yaw, step, width), 0,
+                                kRoadTop + lip * (i + 1) / slices + kStreetHeight));
+    }
+  }
+
   // Every stretch between two crossings, every crossing, the ground off the streets, the stunt
   // park and the roads south of the city are street; the canal is not. Ramps, the stunt park's
-  // kickers and its fun box get volumes as tall as their top plus the usual, so that a bike
-  // riding up one stays inside until it leaves the lip; the repair yard's start at its floor.
+  // kickers and its fun box get volumes that rise with them, so that a bike riding up one stays
+  // inside until it leaves the lip; the repair yard's start at its floor.
   Json volumes() {
     Json vols = node("StreetVolumes");
     const double corridor = 2 * kHalfCorridor;
@@ -345,21 +359,19 @@ class CityBuilder {
       }
     }
     for (const Jump& j : kJumps) {
-      const double h = j.lip + kStreetHeight;
-      addChild(vols, volumeOver("Ramp_x" + num(j.x) + "_South",
-                                {j.x - kHalfCorridor, lipSouth(j) - j.length, j.x + kHalfCorridor, lipSouth(j)}, 0, h));
-      addChild(vols, volumeOver("Ramp_x" + num(j.x) + "_North",
-                                {j.x - kHalfCorridor, lipNorth(j), j.x + kHalfCorridor, lipNorth(j) + j.length}, 0, h));
+      const std::string n = "Ramp_x" + num(j.x);
+      addRampVolumes(vols, n + "_South", {j.x, 0, lipSouth(j) - j.length}, 0, j.length, j.lip, 2 * kHalfCorridor);
+      addRampVolumes(vols, n + "_North", {j.x, 0, lipNorth(j) + j.length}, 180, j.length, j.lip, 2 * kHalfCorridor);
     }
     const Rect park = stuntParkRect();
     addChild(vols, volumeOver("StuntPark", park, 0, kStreetHeight));
-    for (const Kicker& k : kKickers) {
-      const V3 base{park.cx() + k.dx, 0, park.cz() + k.dz};
-      addChild(vols, volumeOver(std::string("StuntPark_") + k.name, footprint(base, k.yaw, k.length, k.width), 0,
-                                k.lip + kStreetHeight));
-    }
-    addChild(vols, volumeOver("StuntPark_FunBox", {park.cx() - 9, park.cz() - 2.5, park.cx() + 9, park.cz() + 2.5}, 0,
+    for (const Kicker& k : kKickers)
+      addRampVolumes(vols, std::string("StuntPark_") + k.name, {park.cx() + k.dx, 0, park.cz() + k.dz}, k.yaw, k.length,
+                     k.lip, k.width);
+    addChild(vols, volumeOver("StuntPark_FunBox", {park.cx() - 4, park.cz() - 2, park.cx() + 4, park.cz() + 2}, 0,
                               kFunBoxTop + kStreetHeight));
+    addRampVolumes(vols, "StuntPark_FunBoxUp", {park.cx() - 9, 0, park.cz()}, 90, 5, kFunBoxTop - kRoadTop, 4);
+    addRampVolumes(vols, "StuntPark_FunBoxDown", {park.cx() + 9, 0, park.cz()}, 270, 5, kFunBoxTop - kRoadTop, 4);
     // South of the city: the road to the dead end, the side road, and the shop's sunken yard
     // with its driveway (as tall as the road's volumes where the driveway meets the road).
     const double zMin = kStreetZ.front() - kHalfRoad;

@@ -17,6 +17,7 @@
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/bike/bike_controller.h"
+#include "game/bike/control_hub.h"
 #include "game/game_fixture.h"
 #include "game/world/spinner.h"
 
@@ -383,6 +384,90 @@ TEST_F(CityPrefabTest, TheRepairPointIsSolidAndItsForecourtHoldsThePoseClearOfBu
       EXPECT_FALSE(world_->raycast(hit.point + Vec3{0, 0.6f, 0}, dir, 1, hit)) << "leg " << leg << " at " << s;
     }
   }
+}
+
+// Follows the street volumes a bike is in, as the ride's jump measure sees them: leaving the last
+// one is a take-off.
+class StreetWatch : public engine::Component {
+ public:
+  std::vector<const engine::Collider*> inside;
+  int takeOffs = 0;
+  Vec3 takeOff, landing;  // where the bike was at the last take-off and the landing after it
+  static void describe(engine::TypeBuilder<StreetWatch>&) {}
+  void onTriggerEnter(engine::Collider& c) override {
+    if (c.object().tag() != "Street") return;
+    if (inside.empty() && takeOffs > 0) landing = transform().position();
+    inside.push_back(&c);
+  }
+  void onTriggerExit(engine::Collider& c) override {
+    if (c.object().tag() != "Street") return;
+    std::erase(inside, &c);
+    if (!inside.empty()) return;
+    ++takeOffs;
+    takeOff = transform().position();
+  }
+};
+
+class CityRideTest : public testing_support::GameFixture {
+ protected:
+  CityRideTest() {
+    useShippedPrefabs({"city", "bike_naked"});
+    fs::create_directory_symlink(fs::path(TT_DEFAULT_ASSET_DIR) / "textures", assetDir() / "textures");
+    eng().types().add<StreetWatch>("StreetWatch");
+  }
+  void loadRide(Vec3 at, float yaw) {
+    loadSceneJson(std::string(R"({"objects": [{"prefab": "city", "name": "City"},
+        {"name": "gameScenario", "components": [{"type": "controlHub"}]}, {"name": "Esp"},
+        {"prefab": "bike_naked", "name": "Bike", "set": {"BikeController.EspText": "/Esp"}}]})"));
+    bike = obj("/Bike");
+    ASSERT_NE(bike, nullptr);
+    bike->transform().setPositionAndRotation(at, engine::Quat::euler(0, yaw, 0));
+    hub = obj("/gameScenario")->getComponent<game::controlHub>();
+    ctl = bike->getComponent<game::BikeController>();
+    watch = bike->addComponent<StreetWatch>();
+  }
+  // Holds about `kmh` with the throttle for `seconds`.
+  void ride(float kmh, float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+      hub->Vertical = ctl->bikeSpeed < kmh ? 0.6f : 0.1f;
+      frames(1);
+    }
+  }
+  engine::Object* bike = nullptr;
+  game::controlHub* hub = nullptr;
+  game::BikeController* ctl = nullptr;
+  StreetWatch* watch = nullptr;
+};
+
+TEST_F(CityRideTest, FiveSecondsAlongAPavementNeverLeaveTheStreet) {
+  // Through the park by the start street: from its fountain east along the paved path, over the
+  // pavement round the park and off the kerb onto the road beyond.
+  ASSERT_NO_FATAL_FAILURE(loadRide({33.5f, 0.18f + 0.8f, 110}, 90));
+  frames(60);
+  ASSERT_FALSE(watch->inside.empty());
+  ride(14, 5);
+  const Vec3 p = bike->transform().position();
+  EXPECT_GT(p.x, 50) << "rode on";
+  EXPECT_NEAR(p.z, 110, 1.5f) << "along the path";
+  EXPECT_GT(p.y, 0.5f);
+  EXPECT_EQ(watch->takeOffs, 0);
+  EXPECT_FALSE(watch->inside.empty());
+}
+
+TEST_F(CityRideTest, AJumpOverTheCanalTakesOffAtTheLipAndLandsOnTheFarSide) {
+  // Up the start street towards the middle-sized jump at 100 km/h.
+  ASSERT_NO_FATAL_FAILURE(loadRide({0, 0.9f, 100}, 0));
+  frames(30);
+  bike->getComponent<engine::RigidBody>()->setVelocity({0, 0, 100 / 3.6f});
+  ride(100, 5);
+  EXPECT_EQ(watch->takeOffs, 1);
+  // The lip stands just short of the canal's edge; the bike's origin is a little ahead of it.
+  EXPECT_GT(watch->takeOff.z, kCanalSouth - 1.5f);
+  EXPECT_LT(watch->takeOff.z, kCanalSouth + 2);
+  EXPECT_GT(watch->landing.z, kCanalNorth);
+  EXPECT_FALSE(watch->inside.empty());
+  EXPECT_GT(bike->transform().position().z, kCanalNorth + 20) << "rode on";
+  EXPECT_GT(bike->transform().up().y, 0.8f) << "on its wheels";
 }
 
 // Each bike, put at the repair pose as the repair point puts it, stands there on both wheels:
