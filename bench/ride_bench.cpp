@@ -7,7 +7,9 @@
 //
 // For tuning: --only runs one manoeuvre (accel, stop, straight, turn, wheelie, stoppie, jump,
 // settle, tunnel, trigger, cost, or autopilot: the autopilot's route in --scene, GamePlay unless
-// given); --set changes a field of the bike before it starts (repeatable; PATH is a child of the
+// given; canal: the city's three canal jumps, the slowest approach that clears each and the speed
+// a rider reaches on the way there; forecourt: each bike put at the repair shop's fixed pose);
+// --set changes a field of the bike before it starts (repeatable; PATH is a child of the
 // bike: "coll_rear_wheel:WheelCollider.radius=0.3"); --trace prints the ride every 0.1 s
 // (TRACE_EVERY=N in the environment: every N physics steps).
 //
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +57,21 @@ std::string gAutopilotScene = "GamePlay";
 
 float signedAngle(float a) { return a > 180 ? a - 360 : a; }
 
+// Follows the street volumes the bike is in, as the ride's jump measure sees them: off the street
+// while in none.
+class StreetWatch : public engine::Component {
+ public:
+  std::vector<const engine::Collider*> inside;
+  bool offStreet() const { return inside.empty(); }
+  static void describe(engine::TypeBuilder<StreetWatch>&) {}
+  void onTriggerEnter(engine::Collider& c) override {
+    if (c.object().tag() == "Street") inside.push_back(&c);
+  }
+  void onTriggerExit(engine::Collider& c) override {
+    if (c.object().tag() == "Street") std::erase(inside, &c);
+  }
+};
+
 // Counts what a trigger volume reports.
 class TriggerCounter : public engine::Component {
  public:
@@ -72,6 +90,7 @@ std::unique_ptr<engine::Engine> makeBenchEngine() {
   });
   eng->setStore(engine::ProgressStore::inMemory(eng->log()));
   eng->types().add<TriggerCounter>("TriggerCounter");
+  eng->types().add<StreetWatch>("StreetWatch");
   return eng;
 }
 
@@ -82,9 +101,9 @@ void loadTestGround(engine::Engine& eng) {
 // The test ground with one bike, its controller and the hub.
 class Ride {
  public:
-  explicit Ride(int bikeNo) : eng_(makeBenchEngine()) {
+  explicit Ride(int bikeNo, const std::string& scene = "TestGround") : eng_(makeBenchEngine()) {
     eng_->store().setInt("CarNo", bikeNo);
-    loadTestGround(*eng_);
+    if (!eng_->loadSceneNow(scene)) throw std::runtime_error("the scene " + scene + " did not load");
     bike_ = eng_->find(std::string("Bikes/") + kBikeNames[bikeNo - 1]);
     if (!bike_) throw std::runtime_error("no bike object for bike " + std::to_string(bikeNo));
     ctl_ = bike_->getComponent<game::BikeController>();
@@ -447,6 +466,166 @@ void autopilotRide(int bikeNo) {
   std::printf("autopilot in %s: %d laps in 90 s, worst lean %.1f degrees\n", gAutopilotScene.c_str(), laps, worst);
 }
 
+std::string num(float v, int decimals);
+
+// The canal jumps of the ride's city, from their street volumes: the street's x, where the
+// take-off ramp starts and where its lip is, the lip's height and where the landing ramp begins.
+struct CanalJump {
+  float x, base, lip, height, far;
+};
+std::vector<CanalJump> canalJumps(engine::Engine& eng) {
+  engine::Object* vols = eng.find("City/StreetVolumes");
+  if (!vols) throw std::runtime_error("GamePlay has no City/StreetVolumes");
+  // Each ramp's volumes are slices named Ramp_x<X>_South_<i> and Ramp_x<X>_North_<i>.
+  struct Extent {
+    float x = 0, z0 = 1e9f, z1 = -1e9f, top = 0;
+  };
+  std::map<std::string, Extent> ramps;
+  for (engine::Object* v : vols->children()) {
+    const std::string& n = v->name();
+    auto* box = v->getComponent<engine::BoxCollider>();
+    const auto cut = n.rfind('_');
+    if (n.rfind("Ramp_", 0) != 0 || !box || cut == std::string::npos) continue;
+    Extent& e = ramps[n.substr(0, cut)];
+    const engine::Vec3 p = v->transform().position();
+    e.x = p.x;
+    e.z0 = std::min(e.z0, p.z - box->size.z / 2);
+    e.z1 = std::max(e.z1, p.z + box->size.z / 2);
+    e.top = std::max(e.top, box->size.y);
+  }
+  std::vector<CanalJump> jumps;
+  for (const auto& [name, south] : ramps) {
+    if (name.size() < 6 || name.compare(name.size() - 6, 6, "_South") != 0) continue;
+    auto north = ramps.find(name.substr(0, name.size() - 6) + "_North");
+    if (north == ramps.end()) continue;
+    jumps.push_back({south.x, south.z0, south.z1, south.top - 1.5f - 0.06f, north->second.z0});
+  }
+  std::sort(jumps.begin(), jumps.end(), [](const CanalJump& a, const CanalJump& b) { return a.height < b.height; });
+  return jumps;
+}
+
+struct JumpTry {
+  bool cleared = false;
+  float flight = 0;     // ground distance from the last wheel leaving to the first touching, m
+  float offStreet = 0;  // seconds out of every street volume
+  float landedAt = 0;   // z where a wheel first touched again
+};
+
+// Up the ramp at a held speed: where the bike comes down, and whether it is still riding then.
+JumpTry jumpAt(int bikeNo, const CanalJump& j, float kmh) {
+  Ride r(bikeNo, "GamePlay");
+  auto* watch = r.bike().addComponent<StreetWatch>();
+  r.place(j.x, j.base - 70, 0);
+  r.seconds(kSettle);
+  r.body().setVelocity({0, 0, kmh / 3.6f});
+  JumpTry t;
+  bool flying = false, landed = false;
+  engine::Vec3 takeOff;
+  float afterLanding = 0;
+  for (float time = 0; time < 20; time += kStep) {
+    if (!flying) r.holdSpeed(kmh);
+    else r.input(0);
+    r.step();
+    if (watch->offStreet()) t.offStreet += kStep;
+    const bool grounded = r.frontGrounded() || r.rearGrounded();
+    const engine::Vec3 p = r.position();
+    if (gTrace && p.z > j.base - 5 && p.z < j.far + 30)
+      std::fprintf(stderr, "%5.0f km/h  z %7.2f y %5.2f  wheels %d%d  volumes %zu  pitch %5.1f  kmh %5.1f\n", kmh, p.z,
+                   p.y, r.frontGrounded(), r.rearGrounded(), watch->inside.size(), r.pitchUp(), r.kmh());
+    if (!flying && !grounded && p.z > j.base) {
+      flying = true;
+      takeOff = p;
+    } else if (flying && !landed && (grounded || p.y < -0.5f)) {
+      landed = true;
+      t.landedAt = p.z;
+      t.flight = std::hypot(p.x - takeOff.x, p.z - takeOff.z);
+    }
+    if (landed && (afterLanding += kStep) > 2) {
+      // Riding on down the far side, not bounced off the landing ramp's lip or lying down.
+      t.cleared = p.z > j.far + 5 && p.y > 0 && r.kmh() > kmh / 2 && !r.ctl().crashed && std::fabs(r.lean()) < 45 &&
+                  !watch->offStreet();
+      return t;
+    }
+  }
+  return t;
+}
+
+// Each bike at each canal jump: the slowest speed (in steps of 5 km/h) that clears it, the flight
+// and the time out of every street volume at that speed, and the speed a rider reaches at the
+// ramp's foot from a standstill two and three crossings before it (km/h).
+void canalRides(int only) {
+  auto eng = makeBenchEngine();
+  if (!eng->loadSceneNow("GamePlay")) throw std::runtime_error("GamePlay did not load");
+  const std::vector<CanalJump> jumps = canalJumps(*eng);
+  std::printf("canal jumps (lip height m, x):");
+  for (const CanalJump& j : jumps) std::printf("  %.1f at x %.0f", j.height, j.x);
+  std::printf("\n%-11s", "bike");
+  for (size_t i = 0; i < jumps.size(); ++i) std::printf("  %8s %6s %6s %9s", "clears@", "flight", "air s", "reach");
+  std::printf("\n");
+  for (int b = 1; b <= 7; ++b) {
+    if (only && only != b) continue;
+    std::printf("%-11s", kBikeNames[b - 1]);
+    for (const CanalJump& j : jumps) {
+      float speed = -1;
+      JumpTry best;
+      // CANAL_SWEEP=1 in the environment tries every speed up to 160 km/h and prints each.
+      const bool sweep = std::getenv("CANAL_SWEEP") != nullptr;
+      for (float kmh = 40; kmh <= 160; kmh += 5) {
+        const JumpTry t = jumpAt(b, j, kmh);
+        if (sweep)
+          std::fprintf(stderr, "%s, lip %.1f, %3.0f km/h: %s, flight %.1f m, down at z %.1f\n", kBikeNames[b - 1],
+                       j.height, kmh, t.cleared ? "clears" : "fails", t.flight, t.landedAt);
+        if (t.cleared && speed < 0) {
+          speed = kmh;
+          best = t;
+          if (!sweep) break;
+        }
+      }
+      // From a standstill two and three crossings before the canal (z 80 and 20), full
+      // ordinary throttle.
+      auto reach = [&](float fromZ) {
+        Ride r(b, "GamePlay");
+        r.place(j.x, fromZ, 0);
+        r.seconds(kSettle);
+        while (r.position().z < j.base && r.time() < 60) {
+          r.input(0.89f);
+          r.step();
+        }
+        return r.kmh();
+      };
+      std::printf("  %8s %6s %6s %4s/%-4s", num(speed, 0).c_str(), num(best.flight, 1).c_str(),
+                  num(best.offStreet, 2).c_str(), num(reach(80), 0).c_str(), num(reach(20), 0).c_str());
+    }
+    std::printf("\n");
+  }
+}
+
+// Each bike put at the repair shop's pose, as the repair point puts it: where it is after 3 s,
+// how far it moved on the way, and whether both wheels stand on the forecourt.
+void forecourtRides(int only) {
+  const engine::Vec3 pose{-228.0281f, 0.3829823f, -172.8251f};
+  const engine::Quat turn = engine::Quat(0.224f, 90.00001f, -0.106f, 90).normalized();
+  std::printf("%-11s %8s %8s %8s %6s %6s\n", "bike", "y 3 s", "lowest", "highest", "wheels", "tilt");
+  for (int b = 1; b <= 7; ++b) {
+    if (only && only != b) continue;
+    Ride r(b, "GamePlay");
+    r.seconds(0.2f);
+    r.bike().transform().setPositionAndRotation(pose, turn);
+    r.body().setVelocity({});
+    r.body().setAngularVelocity({});
+    float lowest = pose.y, highest = pose.y;
+    for (float t = 0; t < 3; t += kStep) {
+      r.input(0);
+      r.step();
+      lowest = std::min(lowest, r.position().y);
+      highest = std::max(highest, r.position().y);
+    }
+    const engine::Vec3 up = r.bike().transform().up();
+    std::printf("%-11s %8.4f %8.4f %8.4f %5d%d %6.2f\n", kBikeNames[b - 1], r.position().y, lowest, highest,
+                r.frontGrounded(), r.rearGrounded(), std::acos(std::clamp(up.y, -1.0f, 1.0f)) * 57.2958f);
+  }
+}
+
 struct Overall {
   int tunnelPasses = 0, tunnelRuns = 20;
   int triggerEnters = 0, triggerExits = 0;
@@ -630,6 +809,14 @@ int main(int argc, char** argv) {
     std::vector<BikeFigures> rows;
     if (gManoeuvre == "autopilot") {
       autopilotRide(only);
+      return 0;
+    }
+    if (gManoeuvre == "canal") {
+      canalRides(only);
+      return 0;
+    }
+    if (gManoeuvre == "forecourt") {
+      forecourtRides(only);
       return 0;
     }
     const bool bikeRides =

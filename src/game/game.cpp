@@ -31,6 +31,7 @@
 #include "game/houseads/load_jar_class.h"
 #include "game/ride/ride_components.h"
 #include "game/world/camera_drift.h"
+#include "game/world/spinner.h"
 #include "game/world/texture_tiling.h"
 
 namespace game {
@@ -68,6 +69,7 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<TextureTiling>("TextureTiling");
   types.add<CameraDrift>("CameraDrift");
   registerRideComponents(types);
+  types.add<Spinner>("Spinner");
 }
 
 }  // namespace game

@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/engine_components.h"
 #include "game/game.h"
@@ -35,13 +38,33 @@ class GameFixture : public EngineFixture {
   }
   FakeServices services;
 
-  // Copies shipped prefabs into the test's asset folder, with the engine sound the bikes name.
+  // Copies shipped prefabs into the test's asset folder, with the prefabs they build on (a bike's
+  // riders) and the engine sound the bikes name.
   void useShippedPrefabs(std::initializer_list<std::string> names) {
-    for (const std::string& name : names) writePrefabFile(name, readGameAsset("prefabs/" + name + ".json"));
+    std::vector<std::string> todo(names);
+    std::set<std::string> copied;
+    while (!todo.empty()) {
+      const std::string name = todo.back();
+      todo.pop_back();
+      if (!copied.insert(name).second) continue;
+      const std::string text = readGameAsset("prefabs/" + name + ".json");
+      writePrefabFile(name, text);
+      collectPrefabNames(nlohmann::json::parse(text, nullptr, false), todo);
+    }
     std::filesystem::create_directories(assetDir() / "sounds");
     std::filesystem::copy_file(std::filesystem::path(TT_DEFAULT_ASSET_DIR) / "sounds" / "engine_idle.wav",
                                assetDir() / "sounds" / "engine_idle.wav",
                                std::filesystem::copy_options::overwrite_existing);
+  }
+
+ private:
+  static void collectPrefabNames(const nlohmann::json& j, std::vector<std::string>& out) {
+    if (j.is_object()) {
+      if (auto it = j.find("prefab"); it != j.end() && it->is_string()) out.push_back(it->get<std::string>());
+      for (const auto& [key, value] : j.items()) collectPrefabNames(value, out);
+    } else if (j.is_array()) {
+      for (const auto& value : j) collectPrefabNames(value, out);
+    }
   }
 };
 

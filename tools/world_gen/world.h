@@ -3,6 +3,9 @@
 // show in both, and the ride's HUD.
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "scene_json.h"
 
@@ -20,10 +23,14 @@ inline constexpr double kCanalSouth = 162, kCanalNorth = 178;
 }  // namespace city_layout
 
 Json buildCity(uint64_t seed);
+// The pickup the city places along its streets.
+Json buildKey();
 Json buildBikeDisplay();
 Json buildMenuBackdrop();
 Json buildGarageStage();
 Json buildRideHud();
+// The four riders each ride bike carries, seated for that bike: prefab name and object.
+std::vector<std::pair<std::string, Json>> buildRiderSets();
 
 // A ramp `width` wide that rises from `base` (its low end, on the road) over `length` metres to
 // `lipHeight` above it, heading along +z turned by `yawDegrees` about y: one rotated box whose

@@ -53,11 +53,12 @@ int main(int argc, char** argv) {
   }
   for (const auto& t : textures) std::printf("textures/%s\n", t.c_str());
 
-  const std::vector<std::pair<std::string, world_gen::Json>> prefabs = {
-      {"city", world_gen::buildCity(kCitySeed)},         {"bike_display", world_gen::buildBikeDisplay()},
-      {"menu_backdrop", world_gen::buildMenuBackdrop()}, {"garage_stage", world_gen::buildGarageStage()},
-      {"ride_hud", world_gen::buildRideHud()},
+  std::vector<std::pair<std::string, world_gen::Json>> prefabs = {
+      {"city", world_gen::buildCity(kCitySeed)},       {"key", world_gen::buildKey()},
+      {"bike_display", world_gen::buildBikeDisplay()}, {"menu_backdrop", world_gen::buildMenuBackdrop()},
+      {"garage_stage", world_gen::buildGarageStage()}, {"ride_hud", world_gen::buildRideHud()},
   };
+  for (auto& set : world_gen::buildRiderSets()) prefabs.push_back(std::move(set));
   for (const auto& [name, object] : prefabs) {
     const auto file = assets / "prefabs" / (name + ".json");
     if (!writeText(file, world_gen::formatObject(object))) {
