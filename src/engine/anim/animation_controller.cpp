@@ -267,10 +267,8 @@ void AnimationController::makeBehaviours(LayerRun& run, const AnimationLayer& la
   for (size_t s = 0; s < layer.states.size(); ++s) {
     for (const StateBehaviourSpec& spec : layer.states[s].behaviours) {
       std::unique_ptr<Component> made = spec.type->create();
-      auto* raw = dynamic_cast<StateBehaviour*>(made.get());
-      if (!raw) continue;  // the file's check refused such types already
-      made.release();
-      std::unique_ptr<StateBehaviour> b(raw);
+      if (!dynamic_cast<StateBehaviour*>(made.get())) continue;  // the file's check refused such types already
+      std::unique_ptr<StateBehaviour> b(static_cast<StateBehaviour*>(made.release()));
       b->bindInternal(object(), *spec.type);
       b->bindControllerInternal(*this);
       BehaviourFields ctx(object());
