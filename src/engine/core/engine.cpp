@@ -21,7 +21,8 @@ namespace engine {
 //   5. Each frame: onFrame of every component.
 //   6. Timed sequences whose waits (game time, real time, next frame, condition) are over.
 //   7. After each frame: afterFrame of every component.
-//   8. Render: systems draw the world, then the GUI pass calls onGui of every component.
+//   8. Render: systems draw the world, then the GUI pass calls onGui of every component, each
+//      starting from the identity GUI matrix and no skin.
 //   9. End of frame: sequences waiting for the end of the frame; systems' frame end.
 //  10. Removals: objects destroyed during the frame (or whose delay ran out) go.
 //  11. Scene load: a scene asked for during the frame replaces the active one.
@@ -237,7 +238,9 @@ void Engine::frame(float realDt) {
   for (auto& s : systems_) s->render();
   gui_->beginPassInternal();
   guiList_->forEach([&](Component& c) {
-    if (c.stateInternal().started && c.stateInternal().enabledLive) invoke(c, [&] { c.onGui(*gui_); });
+    if (!c.stateInternal().started || !c.stateInternal().enabledLive) return;
+    gui_->beginComponentInternal();
+    invoke(c, [&] { c.onGui(*gui_); });
   });
   scheduler_.runEndOfFramePhase();
   for (auto& s : systems_) s->frameEnd();
