@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "gauges.h"
 #include "image.h"
 #include "rng.h"
 
@@ -426,6 +427,9 @@ bool writeTextures(const std::filesystem::path& dir, std::vector<std::string>& w
       {"wall_panels.png", wallPanels},
       {"key_icon.png", keyIcon},
       {"fuel_icon.png", fuelIcon},
+      {"speedo_dial.png", speedoDial},
+      {"speedo_needle.png", speedoNeedle},
+      {"skid_mark.png", skidMark},
   };
   for (const auto& [file, make] : all) {
     if (!make().save((dir / file).string(), error)) return false;
