@@ -35,12 +35,18 @@ class GameFixture : public EngineFixture {
   }
   FakeServices services;
 
-  // Copies shipped prefabs into the test's asset folder, with the engine sound the bikes name.
+  // Copies shipped prefabs into the test's asset folder, with the sounds and the textures the bikes
+  // name.
   void useShippedPrefabs(std::initializer_list<std::string> names) {
     for (const std::string& name : names) writePrefabFile(name, readGameAsset("prefabs/" + name + ".json"));
+    const std::filesystem::path shipped(TT_DEFAULT_ASSET_DIR);
     std::filesystem::create_directories(assetDir() / "sounds");
-    std::filesystem::copy_file(std::filesystem::path(TT_DEFAULT_ASSET_DIR) / "sounds" / "engine_idle.wav",
-                               assetDir() / "sounds" / "engine_idle.wav",
+    for (const auto& entry : std::filesystem::directory_iterator(shipped / "sounds"))
+      if (entry.path().extension() == ".wav")
+        std::filesystem::copy_file(entry.path(), assetDir() / "sounds" / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_directories(assetDir() / "textures");
+    std::filesystem::copy_file(shipped / "textures" / "skid_mark.png", assetDir() / "textures" / "skid_mark.png",
                                std::filesystem::copy_options::overwrite_existing);
   }
 };
