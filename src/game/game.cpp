@@ -12,6 +12,7 @@
 #include "game/bike/bike_skid.h"
 #include "game/bike/car_script.h"
 #include "game/bike/control_hub.h"
+#include "game/bike/front_wheel_contact.h"
 #include "game/bike/helicopter_camera.h"
 #include "game/bike/key_buttons.h"
 #include "game/bike/keyboard_controls.h"
@@ -67,6 +68,7 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<SpeedoMeterScript>("SpeedoMeterScript");
   types.add<PlayerScript>("PlayerScript");
   types.add<MotorDetails>("MotorDetails");
+  types.add<FrontWheelContact>("FrontWheelContact");
   types.add<Ads>("Ads");
   types.add<Call>("Call");
   types.add<LoadJarClass>("LoadJarClass");
