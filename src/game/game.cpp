@@ -7,16 +7,23 @@
 #include "game/ads/drop_down_script.h"
 #include "game/ads/dropdown_stepper.h"
 #include "game/bike/autopilot.h"
+#include "game/bike/bike_audio.h"
 #include "game/bike/bike_controller.h"
+#include "game/bike/bike_skid.h"
 #include "game/bike/car_script.h"
 #include "game/bike/control_hub.h"
+#include "game/bike/front_wheel_contact.h"
 #include "game/bike/helicopter_camera.h"
 #include "game/bike/key_buttons.h"
 #include "game/bike/keyboard_controls.h"
 #include "game/bike/mobile_controls.h"
+#include "game/bike/motor_details.h"
 #include "game/bike/motorbike_controller.h"
 #include "game/bike/perfect_mouse_look.h"
+#include "game/bike/player_script.h"
 #include "game/bike/player_target.h"
+#include "game/bike/skid_marks_destr.h"
+#include "game/bike/speedo_meter_script.h"
 #include "game/flow/data_handler.h"
 #include "game/flow/data_implementer.h"
 #include "game/flow/game_manager.h"
@@ -57,6 +64,13 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<KeyButtons>("KeyButtons");
   types.add<ControlMode>("ControlMode");
   types.add<Autopilot>("Autopilot");
+  types.add<BikeAudio>("BikeAudio");
+  types.add<BikeSkid>("BikeSkid");
+  types.add<SkidMarksDestr>("SkidMarksDestr");
+  types.add<SpeedoMeterScript>("SpeedoMeterScript");
+  types.add<PlayerScript>("PlayerScript");
+  types.add<MotorDetails>("MotorDetails");
+  types.add<FrontWheelContact>("FrontWheelContact");
   types.add<Ads>("Ads");
   types.add<Call>("Call");
   types.add<LoadJarClass>("LoadJarClass");

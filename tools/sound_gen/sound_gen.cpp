@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     const auto l = sound_gen::levels(s.samples);
-    std::printf("%-17s %5.2f s %5d Hz%s  peak %6.1f dBFS  rms %6.1f dBFS  %s\n", s.file.c_str(),
+    std::printf("%-22s %5.2f s %5d Hz%s  peak %6.1f dBFS  rms %6.1f dBFS  %s\n", s.file.c_str(),
                 static_cast<double>(s.samples.size()) / s.rate, s.rate, s.loop ? " loop" : "     ",
                 20 * std::log10(l.peak), 20 * std::log10(l.rms), s.description.c_str());
   }

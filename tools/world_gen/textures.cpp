@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "gauges.h"
 #include "image.h"
 #include "rng.h"
 
@@ -550,6 +551,9 @@ bool writeTextures(const std::filesystem::path& dir, std::vector<std::string>& w
       {"dead_end.png", deadEndSign},
       {"repair_sign.png", repairSign},
       {"repair_stand.png", repairStand},
+      {"speedo_dial.png", speedoDial},
+      {"speedo_needle.png", speedoNeedle},
+      {"skid_mark.png", skidMark},
   };
   for (const auto& [file, make] : all) {
     if (!make().save((dir / file).string(), error)) return false;

@@ -230,6 +230,7 @@ struct Renderer::Impl {
   std::vector<Blended> blended;
   bool cullingOn = true;
   bool mirrored = false;
+  bool offsetOn = false;
   uint64_t frames = 0;
   bool alive = false;
 };
@@ -305,6 +306,11 @@ void Renderer::Impl::drawMesh(const Material& m, const GpuMesh& g, const Mat4& m
     if (cullingOn) gl::Enable(GL_CULL_FACE);
     else gl::Disable(GL_CULL_FACE);
   }
+  if (m.decal != offsetOn) {
+    offsetOn = m.decal;
+    if (offsetOn) gl::Enable(GL_POLYGON_OFFSET_FILL);
+    else gl::Disable(GL_POLYGON_OFFSET_FILL);
+  }
   const unsigned tex = textures.handle(m.texture.get(), true);
   if (tex) gl::BindTexture(GL_TEXTURE_2D, tex);
   gl::UniformMatrix4fv(mu.model, 1, GL_FALSE, model.m);
@@ -357,6 +363,10 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, Stats& stats) {
   gl::FrontFace(GL_CW);
   cullingOn = true;
   mirrored = false;
+  // Decals move a few depth steps toward the camera, more on surfaces seen edge-on.
+  gl::PolygonOffset(-1, -4);
+  gl::Disable(GL_POLYGON_OFFSET_FILL);
+  offsetOn = false;
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindSampler(0, sampler);
 
@@ -407,6 +417,8 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, Stats& stats) {
   gl::BindVertexArray(0);
   gl::BindSampler(0, 0);
   gl::FrontFace(GL_CW);
+  gl::Disable(GL_POLYGON_OFFSET_FILL);
+  offsetOn = false;
 }
 
 // ---- the system --------------------------------------------------------------------------------

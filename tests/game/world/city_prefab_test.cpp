@@ -56,7 +56,7 @@ class CityPrefabTest : public testing_support::GameFixture {
  protected:
   CityPrefabTest() {
     useShippedPrefabs({"city"});
-    fs::create_directory_symlink(fs::path(TT_DEFAULT_ASSET_DIR) / "textures", assetDir() / "textures");
+    useShippedTextures();
   }
 
   void SetUp() override {
@@ -412,7 +412,7 @@ class CityRideTest : public testing_support::GameFixture {
  protected:
   CityRideTest() {
     useShippedPrefabs({"city", "bike_naked"});
-    fs::create_directory_symlink(fs::path(TT_DEFAULT_ASSET_DIR) / "textures", assetDir() / "textures");
+    useShippedTextures();
     eng().types().add<StreetWatch>("StreetWatch");
   }
   void loadRide(Vec3 at, float yaw) {
@@ -476,7 +476,7 @@ class RepairForecourtTest : public testing_support::GameFixture, public testing:
  protected:
   RepairForecourtTest() {
     useShippedPrefabs({"city", GetParam()});
-    fs::create_directory_symlink(fs::path(TT_DEFAULT_ASSET_DIR) / "textures", assetDir() / "textures");
+    useShippedTextures();
   }
 };
 
