@@ -104,7 +104,7 @@ class Ride {
   explicit Ride(int bikeNo, const std::string& scene = "TestGround") : eng_(makeBenchEngine()) {
     eng_->store().setInt("CarNo", bikeNo);
     if (!eng_->loadSceneNow(scene)) throw std::runtime_error("the scene " + scene + " did not load");
-    bike_ = eng_->find(std::string("Bikes/") + kBikeNames[bikeNo - 1]);
+    bike_ = eng_->find(std::string(kBikeNames[bikeNo - 1]));
     if (!bike_) throw std::runtime_error("no bike object for bike " + std::to_string(bikeNo));
     ctl_ = bike_->getComponent<game::BikeController>();
     body_ = bike_->getComponent<engine::RigidBody>();

@@ -69,10 +69,10 @@ TEST(ScriptDriver, ALineThatCannotBeRunAsWrittenFailsNamingIt) {
       {"expect logmatch \"^no such line$\"", "", "no log line matches"},
       {"if active No/Such/Path store Ran int 1", "", "no object at No/Such/Path"},
       {"expect field MotorbikeController.fallen < 1", "TestGround", "< needs a number"},
-      {"place tag:NoSuchTag at Bikes/MainCar", "TestGround", "no active object is tagged \"NoSuchTag\""},
-      {"place Bikes/MainCar to Sun", "TestGround", "usage: place OBJECT at OBJECT [DX DY DZ]"},
-      {"expect position Bikes/MainCar 0 0.8 0 -1", "TestGround", "the tolerance is a distance"},
-      {"expect position Bikes/MainCar 5 0.8 0 0.5", "TestGround", "/Bikes/MainCar is at 0 0.8 0, 5 from there"},
+      {"place tag:NoSuchTag at MainCar", "TestGround", "no active object is tagged \"NoSuchTag\""},
+      {"place MainCar to Sun", "TestGround", "usage: place OBJECT at OBJECT [DX DY DZ]"},
+      {"expect position MainCar 0 0.8 0 -1", "TestGround", "the tolerance is a distance"},
+      {"expect position MainCar 5 0.8 0 0.5", "TestGround", "/MainCar is at 0 0.8 0, 5 from there"},
   };
   for (const BadLine& c : cases) {
     SCOPED_TRACE(c.script);
