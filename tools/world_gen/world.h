@@ -3,6 +3,7 @@
 // show in both, and the ride's HUD.
 
 #include <cstdint>
+#include <string>
 
 #include "scene_json.h"
 
@@ -24,6 +25,14 @@ Json buildBikeDisplay();
 Json buildMenuBackdrop();
 Json buildGarageStage();
 Json buildRideHud();
+
+// The garage's display models (displays.cpp): a ride bike prefab's visible parts standing on
+// y = 0, and rider `number` (1 … 4) standing, built from the parts of that bike's rider.
+bool buildGarageBike(const Json& rideBike, Json& out, std::string& error);
+bool buildGarageRider(const Json& rideBike, int number, Json& out, std::string& error);
+
+// The ride's bike prefabs in the order of the garage's pages: bike 1 (free) to bike 7.
+inline constexpr const char* kRideBikes[7] = {"naked", "tourer", "dirt", "cruiser", "cafe", "supermoto", "sport"};
 
 // A ramp `width` wide that rises from `base` (its low end, on the road) over `length` metres to
 // `lipHeight` above it, heading along +z turned by `yawDegrees` about y: one rotated box whose
