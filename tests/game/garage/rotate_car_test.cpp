@@ -65,6 +65,20 @@ TEST_F(RotateCarTest, ADragOrbitsOnlyOnceThePointerHasGoneMoreThanTenPixelsSidew
   }
 }
 
+TEST_F(RotateCarTest, AFingerDragsAsTheMouseDoes) {
+  load();
+  frames(1);
+  eng().input().queueTouch(0, engine::Touch::Phase::Began, {400, 300});
+  frames(1);
+  const float before = heading();
+  eng().input().queueTouch(0, engine::Touch::Phase::Moved, {410, 300});
+  frames(1);
+  EXPECT_NEAR(heading(), before, 1e-5f);
+  eng().input().queueTouch(0, engine::Touch::Phase::Moved, {420.5f, 300});
+  frames(1);
+  EXPECT_NEAR(heading() - before, 150.0f / 60, 1e-3f);
+}
+
 TEST_F(RotateCarTest, LeftAloneItCirclesAtTwentyDegreesASecondInTheSenseOfTheLastDrag) {
   load();
   frames(1);
