@@ -32,7 +32,7 @@
 #include "game/flow/menu_appear.h"
 #include "game/flow/music.h"
 #include "game/flow/next_load.h"
-#include "game/garage/turntable.h"
+#include "game/garage/garage_components.h"
 #include "game/houseads/ads.h"
 #include "game/houseads/call.h"
 #include "game/houseads/load_jar_class.h"
@@ -79,11 +79,11 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<AdmobAdCall>("AdmobAdCall");
   types.add<DropDownScript>("DropDownScript");
   types.add<DropdownStepper>("DropdownStepper");
-  types.add<Turntable>("Turntable");
   types.add<TextureTiling>("TextureTiling");
   types.add<CameraDrift>("CameraDrift");
   registerRideComponents(types);
   types.add<Spinner>("Spinner");
+  registerGarageComponents(types);
 }
 
 }  // namespace game
