@@ -36,6 +36,7 @@
 #include "game/houseads/ads.h"
 #include "game/houseads/call.h"
 #include "game/houseads/load_jar_class.h"
+#include "game/options/options_components.h"
 #include "game/ride/ride_components.h"
 #include "game/world/camera_drift.h"
 #include "game/world/spinner.h"
@@ -84,6 +85,7 @@ void registerComponents(engine::TypeRegistry& types) {
   registerRideComponents(types);
   types.add<Spinner>("Spinner");
   registerGarageComponents(types);
+  registerOptionsComponents(types);
 }
 
 }  // namespace game

@@ -256,6 +256,12 @@ std::vector<Object*> UiSystem::selectables(const Object& scope) const {
 void UiSystem::setFocus(Object* o) {
   focused_ = o;
   showFocus_ = o != nullptr;
+  // The scope it belongs to has the focus now, whether or not it took the keys before.
+  for (Object* p = o; p; p = p->parent())
+    if (p->getComponent<FocusScope>()) {
+      scope_ = p;
+      break;
+    }
 }
 
 void UiSystem::navigate() {
