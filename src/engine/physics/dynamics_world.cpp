@@ -13,7 +13,7 @@ class SweepCallback : public btCollisionWorld::ClosestConvexResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (other == &self_ || !other->hasContactResponse()) return false;
+    if (other == &self_ || !other->hasContactResponse() || !self_.checkCollideWith(other)) return false;
     const Handle* a = handleOf(&self_);
     const Handle* b = handleOf(other);
     if (a && b && a->body && a->body == b->body) return false;
