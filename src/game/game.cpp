@@ -17,6 +17,7 @@
 #include "game/bike/motorbike_controller.h"
 #include "game/bike/perfect_mouse_look.h"
 #include "game/bike/player_target.h"
+#include "game/bike/rider_crash.h"
 #include "game/flow/data_handler.h"
 #include "game/flow/data_implementer.h"
 #include "game/flow/game_manager.h"
@@ -53,6 +54,7 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<HelicopterCamera>("HelicopterCamera");
   types.add<PerfectMouseLook>("PerfectMouseLook");
   types.add<PlayerTarget>("PlayerTarget");
+  types.add<RiderCrash>("RiderCrash");
   types.add<KeyButtons>("KeyButtons");
   types.add<ControlMode>("ControlMode");
   types.add<Autopilot>("Autopilot");
