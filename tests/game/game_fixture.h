@@ -35,13 +35,13 @@ class GameFixture : public EngineFixture {
   }
   FakeServices services;
 
-  // Copies shipped prefabs into the test's asset folder, with the engine sound the bikes name.
+  // Copies shipped prefabs into the test's asset folder, with the sounds the bikes name.
   void useShippedPrefabs(std::initializer_list<std::string> names) {
     for (const std::string& name : names) writePrefabFile(name, readGameAsset("prefabs/" + name + ".json"));
     std::filesystem::create_directories(assetDir() / "sounds");
-    std::filesystem::copy_file(std::filesystem::path(TT_DEFAULT_ASSET_DIR) / "sounds" / "engine_idle.wav",
-                               assetDir() / "sounds" / "engine_idle.wav",
-                               std::filesystem::copy_options::overwrite_existing);
+    for (const char* sound : {"engine_idle.wav", "crash.wav"})
+      std::filesystem::copy_file(std::filesystem::path(TT_DEFAULT_ASSET_DIR) / "sounds" / sound,
+                                 assetDir() / "sounds" / sound, std::filesystem::copy_options::overwrite_existing);
   }
 };
 

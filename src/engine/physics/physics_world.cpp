@@ -31,9 +31,6 @@ namespace {
 constexpr float kGravity = -9.81f;
 // Rays longer than this lose precision in single-precision Bullet.
 constexpr float kMaxRayLength = 1e5f;
-// Below these speeds (m/s, rad/s) for two seconds a body goes to sleep.
-constexpr float kSleepLinear = 0.05f;
-constexpr float kSleepAngular = 0.05f;
 // Bullet multiplies the frictions of the two sides: two default surfaces make 0.6.
 constexpr float kFriction = 0.775f;
 constexpr int kBumpStopRounds = 4;
@@ -258,8 +255,8 @@ struct PhysicsWorld::Impl {
     } else {
       btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, rec.root.get(), btVector3(1, 1, 1));
       info.m_friction = kFriction;
-      info.m_linearSleepingThreshold = kSleepLinear;
-      info.m_angularSleepingThreshold = kSleepAngular;
+      info.m_linearSleepingThreshold = rb.sleepLinearThreshold();
+      info.m_angularSleepingThreshold = rb.sleepAngularThreshold();
       rec.body = std::make_unique<btRigidBody>(info);
       rec.body->setUserPointer(&rec.handle);
     }
@@ -356,6 +353,10 @@ struct PhysicsWorld::Impl {
       if (!a || !b) continue;
       a->body->setIgnoreCollisionCheck(b->body.get(), true);
       b->body->setIgnoreCollisionCheck(a->body.get(), true);
+      // A pair the broadphase made before would go on tying the two into one simulation island.
+      btBroadphaseProxy* pa = a->body->getBroadphaseHandle();
+      btBroadphaseProxy* pb = b->body->getBroadphaseHandle();
+      if (pa && pb) broadphase.getOverlappingPairCache()->removeOverlappingPair(pa, pb, &dispatcher);
       p.applied = true;
     }
   }

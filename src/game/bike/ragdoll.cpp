@@ -42,7 +42,10 @@ const std::vector<std::string> kNames = {"Hips",      "Spine",     "Head",      
 constexpr float kMass[kBodies] = {12, 25, 5, 2.5f, 1.8f, 2.5f, 1.8f, 8, 5, 8, 5};
 constexpr float kLimbRadius[kBodies] = {0, 0, 0, 0.055f, 0.05f, 0.055f, 0.05f, 0.075f, 0.06f, 0.075f, 0.06f};
 // A tumbling body slows as a body of limbs does, so that it comes to rest rather than rolling on.
-constexpr float kDrag = 0.05f, kAngularDrag = 1.5f;
+constexpr float kDrag = 0.05f, kAngularDrag = 2.0f;
+// A rag doll lying still jitters in its joints: Bullet's island sleeping would never catch it
+// still at the usual thresholds.
+constexpr float kSleepSpeed = 0.3f, kSleepSpin = 2.5f;
 
 // The seated pose of the bikes' rider, in a bike's local space (left side; the right mirrors it).
 struct Seat {
@@ -210,6 +213,11 @@ class Builder {
     rb->setDrag(kDrag);
     rb->setAngularDrag(kAngularDrag);
     rb->setInterpolation(true);
+    rb->setSleepThresholds(kSleepSpeed, kSleepSpin);
+    // The sweep that stops a fast body short of a wall stops each body on its own, pulling the
+    // joints apart by up to a metre in a hard hit; a rag doll is slower than the bike it left and
+    // does without.
+    rb->setContinuousCollision(false);
     bodies_[i] = rb;
   }
 
@@ -241,6 +249,10 @@ class Builder {
       c->height = std::max(engine::distance(b.a, b.b), 2 * b.radius + 0.01f);
       c->direction = 1;
       finishBody(i);
+      // A thin limb barely resists a turn about its own length, and the solver holds its twist
+      // limit badly in a hard hit; as round about its length as across it, it holds better.
+      const Vec3 in = bodies_[i]->inertiaTensor();
+      bodies_[i]->setInertiaTensor({in.x, std::max(in.y, in.x), in.z});
     }
   }
 

@@ -23,8 +23,10 @@ using engine::Vec3;
 
 namespace {
 
-// The rag doll counts as at rest below these speeds (m/s, rad/s), or asleep.
-constexpr float kRestSpeed = 0.2f, kRestSpin = 1.0f;
+// The rag doll counts as at rest asleep, or while no body moves faster than kRestSpeed (m/s), the
+// pelvis and torso turn slower than kRestCoreSpin and the limbs slower than kRestLimbSpin (rad/s):
+// lying still, a limb held at its joint's limit jitters at a few radians a second.
+constexpr float kRestSpeed = 0.25f, kRestCoreSpin = 1.5f, kRestLimbSpin = 5.0f;
 // The riderless bike tumbles and slides as a bike does, not with the riding drag.
 constexpr float kCrashDrag = 0.05f, kCrashAngularDrag = 0.5f;
 // A spot lies inside a building when something solid stands more than this far over it.
@@ -345,9 +347,12 @@ Vec3 RiderCrash::standingPlace(Vec3 from) const {
 bool RiderCrash::ragdollAtRest() const {
   const Object* doll = ragdoll.get();
   if (!doll) return true;
-  for (const engine::RigidBody* rb : ragdoll::bodies(*doll)) {
+  const auto bodies = ragdoll::bodies(*doll);
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    const engine::RigidBody* rb = bodies[i];
     if (rb->isSleeping()) continue;
-    if (rb->velocity().magnitude() > kRestSpeed || rb->angularVelocity().magnitude() > kRestSpin) return false;
+    const float spin = i < 2 ? kRestCoreSpin : kRestLimbSpin;  // the pelvis and torso come first
+    if (rb->velocity().magnitude() > kRestSpeed || rb->angularVelocity().magnitude() > spin) return false;
   }
   return true;
 }

@@ -131,6 +131,12 @@ TEST_F(JointTest, JoinedBodiesDoNotCollideAndFollowTheirBodiesInAndOutOfTheWorld
   EXPECT_LT(anchorGap(cone), 0.02f);
   EXPECT_LT(body("Upper").velocity().magnitude(), 0.1f);
   EXPECT_LT(body("Lower").velocity().magnitude(), 0.1f);
+  // Jointed bodies jitter a little at rest; above that, they sleep together.
+  body("Upper").setSleepThresholds(0.1f, 0.3f);
+  body("Lower").setSleepThresholds(0.1f, 0.3f);
+  steps(150);
+  EXPECT_TRUE(body("Upper").isSleeping());
+  EXPECT_TRUE(body("Lower").isSleeping());
 
   // A body that leaves the world takes the constraint with it, and coming back restores it.
   obj("Upper")->setActive(false);
