@@ -224,12 +224,16 @@ class Builder {
   void makeBodies() {
     const Pose& p = pose_;
     const Quat upright = Quat::lookRotation(p.forward, p.up);
-    addBody(kHips, p.pelvis, upright);
+    const Vec3 spineDir = direction(p.waist, p.neck, p.up);
+    // The chase camera stands behind the hips' heading. With their forward axis across the
+    // body (the rider's right), that heading stays level whether the rider lies on the back or
+    // on the front, and the camera looks at the body from its side: along a wall the rider has
+    // hit, not from behind it.
+    addBody(kHips, p.pelvis, Quat::lookRotation(p.right, p.up));
     auto* hips = objects_[kHips]->addComponent<engine::BoxCollider>();
-    hips->size = {std::max(p.pelvisSize.x, 0.2f), std::max(p.pelvisSize.y, 0.1f), std::max(p.pelvisSize.z, 0.15f)};
+    hips->size = {std::max(p.pelvisSize.z, 0.15f), std::max(p.pelvisSize.y, 0.1f), std::max(p.pelvisSize.x, 0.2f)};
     finishBody(kHips);
 
-    const Vec3 spineDir = direction(p.waist, p.neck, p.up);
     const float spineLength = std::max(engine::distance(p.waist, p.neck), 0.2f);
     addBody(kSpine, (p.waist + p.neck) * 0.5f, Quat::lookRotation(square(spineDir, p.forward, p.right), spineDir));
     auto* torso = objects_[kSpine]->addComponent<engine::BoxCollider>();

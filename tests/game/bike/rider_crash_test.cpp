@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -68,7 +69,18 @@ class RiderCrashTest : public GameFixture {
   game::controlHub& hub() { return *obj("gameScenario")->getComponent<game::controlHub>(); }
   game::HelicopterCamera& cam() { return *obj("Camera")->getComponent<game::HelicopterCamera>(); }
   bool fallen() { return bike().getComponent<game::MotorbikeController>()->fallen; }
-  engine::Object* riderModel() { return bike().findChild("Rider"); }
+  // The rider model on show: the bike's active child named "Rider…" or "Character…" (the crash
+  // keeps the one it hid).
+  engine::Object* riderModel() {
+    if (engine::Object* hidden = rider().riderModel.get()) return hidden;
+    for (engine::Object* c : bike().children()) {
+      std::string n = c->name();
+      std::transform(n.begin(), n.end(), n.begin(),
+                     [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+      if (c->activeSelf() && (n.rfind("rider", 0) == 0 || n.rfind("character", 0) == 0)) return c;
+    }
+    return nullptr;
+  }
   engine::Object* hips() {
     engine::Object* doll = eng().findWithTag("Ragdoll");
     return doll ? doll->findChild("Armature/Hips") : nullptr;
@@ -196,7 +208,9 @@ TEST_F(RiderCrashTest, TheRagdollTakesTheRidersPlaceAndLooksAndHoldsTogetherUnde
   launch(0, 20, 0, 60);
   for (int i = 0; i < 100 && !ctl().crashed; ++i) {
     parts.clear();
-    for (engine::Object* p : riderModel()->children()) parts.emplace_back(p->name(), p->transform().position());
+    forEachInTree(*riderModel(), [&](engine::Object& p) {
+      if (p.getComponent<engine::MeshRenderer>()) parts.emplace_back(p.name(), p.transform().position());
+    });
     step();
   }
   ASSERT_TRUE(ctl().crashed);
@@ -218,8 +232,12 @@ TEST_F(RiderCrashTest, TheRagdollTakesTheRidersPlaceAndLooksAndHoldsTogetherUnde
     if (!copy) continue;
     ++worn;
     EXPECT_LT(engine::distance(copy->transform().position(), at), 0.6f) << name;  // one step of tumbling
-    EXPECT_EQ(copy->getComponent<engine::MeshRenderer>()->color,
-              riderModel()->findChild(name)->getComponent<engine::MeshRenderer>()->color)
+    engine::Object* original = nullptr;
+    forEachInTree(*riderModel(), [&](engine::Object& o) {
+      if (o.name() == name) original = &o;
+    });
+    ASSERT_NE(original, nullptr) << name;
+    EXPECT_EQ(copy->getComponent<engine::MeshRenderer>()->color, original->getComponent<engine::MeshRenderer>()->color)
         << name;
   }
   EXPECT_EQ(worn, static_cast<int>(parts.size()));
@@ -426,6 +444,44 @@ TEST_F(RiderCrashTest, ACrashWaitsWhileTheGameIsPaused) {
   eng().time().setTimeScale(1);
   ASSERT_TRUE(waitUntilBackOn(rider().getBackOnDelay - rested + 0.2f));
   expectBackOnTheBike("after the pause");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RiderCrashTest, TheRagdollWearsWhicheverRiderModelIsOnShow) {
+  load();
+  // Four riders to choose from, of which the ride shows the second.
+  engine::Object* shown = bike().findChild("Rider");
+  ASSERT_NE(shown, nullptr);
+  shown->setName("character2");
+  const engine::Color odd{0.1f, 0.9f, 0.2f, 1};
+  for (const char* name : {"character1", "character3", "character4"}) {
+    engine::Object* other = eng().createObject(name, &bike());
+    engine::Object* suit = eng().createObject("Torso", other);
+    suit->transform().setLocalPosition({0, 0.45f, -0.2f});
+    suit->addComponent<engine::MeshRenderer>()->color = odd;
+    other->setActive(false);
+  }
+  rider().Crash("test");
+  EXPECT_EQ(rider().riderModel.get(), shown);
+  EXPECT_FALSE(shown->activeSelf());
+  engine::Object* doll = eng().findWithTag("Ragdoll");
+  ASSERT_NE(doll, nullptr);
+  int parts = 0, wrong = 0;
+  forEachInTree(*doll, [&](engine::Object& o) {
+    if (auto* r = o.getComponent<engine::MeshRenderer>()) {
+      ++parts;
+      if (r->color == odd) ++wrong;
+    }
+  });
+  EXPECT_GT(parts, 10);
+  EXPECT_EQ(wrong, 0);
+  rider().GetBackOn();
+  ASSERT_TRUE(waitUntilBackOn(0.5f));
+  EXPECT_TRUE(shown->activeSelf());
+  EXPECT_FALSE(bike().findChild("character1")->activeSelf());
 }
 
 }  // namespace
