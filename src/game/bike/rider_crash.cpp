@@ -33,6 +33,8 @@ constexpr float kCrashDrag = 0.05f, kCrashAngularDrag = 0.5f;
 constexpr float kCoveredAbove = 1.0f;
 // How far from the edge of a street volume a bike is stood up, at most.
 constexpr float kStreetMargin = 1.5f;
+// Once every body of the rag doll is this far from the bike's origin, the two collide again.
+constexpr float kApart = 1.8f;
 // Half the bike's length and width, kept clear of walls when it is stood up.
 constexpr float kHalfLength = 1.1f, kHalfWidth = 0.4f;
 
@@ -93,6 +95,7 @@ void RiderCrash::onPhysicsStep() {
     // riderless bike keeps its own centre of mass.
     if (engine::Transform* marker = b->CoM.get()) marker->setLocalPosition(riderlessCenterOfMass);
     if (engine::RigidBody* body = body_.get()) body->setCenterOfMass(riderlessCenterOfMass);
+    if (!apart_) separateFromRagdoll();
     const bool running = respawn_ && !respawn_->F1;
     if (respawning_ && !running) ask(false);  // the water sent the bike to a spawn point
     respawning_ = running;
@@ -160,7 +163,7 @@ void RiderCrash::beginCrash(const std::string& cause) {
   crashCause = cause;
   ++crashes;
   leanTime = restTime = 0;
-  getBackOnAsked = stoodUp_ = hubSetByUs_ = bothInAir_ = false;
+  getBackOnAsked = stoodUp_ = hubSetByUs_ = bothInAir_ = apart_ = false;
   standUpWanted_ = true;
   wasCrashed_ = true;
   respawning_ = respawn_ && !respawn_->F1;
@@ -342,6 +345,21 @@ Vec3 RiderCrash::standingPlace(Vec3 from) const {
   const float startY = std::isnan(streetTop) ? spot.y + 1.5f : streetTop + 1.0f;
   if (groundBelow({spot.x, startY, spot.z}, 8, ground)) spot.y = ground.y + ridingHeight();
   return spot;
+}
+
+// The rag doll starts inside the bike it sat on, so the two pass through each other; once clear of
+// it, the rider is something the falling or sliding bike meets like anything else.
+void RiderCrash::separateFromRagdoll() {
+  Object* doll = ragdoll.get();
+  engine::RigidBody* bikeBody = body_.get();
+  engine::PhysicsWorld* world = engine::physics(engine());
+  if (!doll || !bikeBody || !world) return;
+  const auto bodies = ragdoll::bodies(*doll);
+  const Vec3 at = transform().position();
+  for (const engine::RigidBody* rb : bodies)
+    if (engine::distance(rb->transform().position(), at) < kApart) return;
+  for (engine::RigidBody* rb : bodies) world->ignoreCollisions(*rb, *bikeBody, false);
+  apart_ = true;
 }
 
 bool RiderCrash::ragdollAtRest() const {

@@ -8,8 +8,9 @@
 //  - a landing on the front wheel alone with the nose more than `noseDownLimit` down.
 //
 // On a crash the active rider model is hidden and a rag doll takes its place, in its pose, with
-// its looks and the bike's velocity (see ragdoll.h); the crash sound plays from it. The riderless
-// bike gets a bike's own centre of mass and drag, so it falls over under physics.
+// its looks and the bike's velocity (see ragdoll.h); the crash sound plays from it. It passes
+// through the bike it sat on until it is clear of it. The riderless bike gets a bike's own centre
+// of mass and drag, so it falls over under physics.
 //
 // Getting back on goes through the controller's own restart step, asked for through the input
 // hub as a Reset press would: by the player's Reset, or by itself `getBackOnDelay` seconds after
@@ -79,6 +80,7 @@ class RiderCrash : public engine::Component {
   void standUp();
   void ask(bool standUpFirst);
   bool ragdollAtRest() const;
+  void separateFromRagdoll();
   bool cameraFollowsRagdoll() const;
   bool isOwnRagdoll(const engine::Object* o) const;
   engine::Object* findRiderModel() const;
@@ -95,7 +97,8 @@ class RiderCrash : public engine::Component {
   bool standUpWanted_ = true;
   bool hubSetByUs_ = false;
   bool respawning_ = false;
-  bool frontInAir_ = false, bothInAir_ = false;
+  bool bothInAir_ = false;
+  bool apart_ = false;  // the rag doll has come clear of the bike and collides with it
 };
 
 }  // namespace game
