@@ -22,6 +22,7 @@
 #include "game/bike/perfect_mouse_look.h"
 #include "game/bike/player_script.h"
 #include "game/bike/player_target.h"
+#include "game/bike/rider_crash.h"
 #include "game/bike/skid_marks_destr.h"
 #include "game/bike/speedo_meter_script.h"
 #include "game/flow/data_handler.h"
@@ -61,6 +62,7 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<HelicopterCamera>("HelicopterCamera");
   types.add<PerfectMouseLook>("PerfectMouseLook");
   types.add<PlayerTarget>("PlayerTarget");
+  types.add<RiderCrash>("RiderCrash");
   types.add<KeyButtons>("KeyButtons");
   types.add<ControlMode>("ControlMode");
   types.add<Autopilot>("Autopilot");
