@@ -476,29 +476,32 @@ struct CanalJump {
 std::vector<CanalJump> canalJumps(engine::Engine& eng) {
   engine::Object* vols = eng.find("City/StreetVolumes");
   if (!vols) throw std::runtime_error("GamePlay has no City/StreetVolumes");
-  // Each ramp's volumes are slices named Ramp_x<X>_South_<i> and Ramp_x<X>_North_<i>.
+  engine::PhysicsWorld* world = engine::physics(eng);
+  // Each jump has a volume Ramp_x<X>_South that ends at the take-off lip and one Ramp_x<X>_North
+  // that starts at the landing ramp's lip, both as high over the road as the ramp's lip plus the
+  // ground's 1.5 m.
   struct Extent {
-    float x = 0, z0 = 1e9f, z1 = -1e9f, top = 0;
+    float x = 0, z0 = 0, z1 = 0, top = 0;
   };
   std::map<std::string, Extent> ramps;
   for (engine::Object* v : vols->children()) {
     const std::string& n = v->name();
     auto* box = v->getComponent<engine::BoxCollider>();
-    const auto cut = n.rfind('_');
-    if (n.rfind("Ramp_", 0) != 0 || !box || cut == std::string::npos) continue;
-    Extent& e = ramps[n.substr(0, cut)];
+    if (n.rfind("Ramp_", 0) != 0 || !box) continue;
     const engine::Vec3 p = v->transform().position();
-    e.x = p.x;
-    e.z0 = std::min(e.z0, p.z - box->size.z / 2);
-    e.z1 = std::max(e.z1, p.z + box->size.z / 2);
-    e.top = std::max(e.top, box->size.y);
+    ramps[n] = {p.x, p.z - box->size.z / 2, p.z + box->size.z / 2, box->size.y};
   }
   std::vector<CanalJump> jumps;
   for (const auto& [name, south] : ramps) {
     if (name.size() < 6 || name.compare(name.size() - 6, 6, "_South") != 0) continue;
     auto north = ramps.find(name.substr(0, name.size() - 6) + "_North");
     if (north == ramps.end()) continue;
-    jumps.push_back({south.x, south.z0, south.z1, south.top - 1.5f - 0.06f, north->second.z0});
+    // The ramp's foot: back from the lip to where the deck meets the road.
+    float base = south.z1;
+    engine::RaycastHit hit;
+    while (base > south.z0 && world->raycast({south.x, 8, base - 0.05f}, {0, -1, 0}, 10, hit) && hit.point.y > 0.1f)
+      base -= 0.05f;
+    jumps.push_back({south.x, base, south.z1, south.top - 1.5f - 0.06f, north->second.z0});
   }
   std::sort(jumps.begin(), jumps.end(), [](const CanalJump& a, const CanalJump& b) { return a.height < b.height; });
   return jumps;

@@ -305,83 +305,49 @@ class CityBuilder {
     return {std::min(base.x, ex) - hx, std::min(base.z, ez) - hz, std::max(base.x, ex) + hx, std::max(base.z, ez) + hz};
   }
 
-  // A ramp's volumes, a slice about a metre long at a time, each reaching as far above the deck's
-  // high end as the streets' volumes reach above the road: a bike counts as on a ramp only as close
-  // above it as on a street, so that one flying over a landing ramp comes down near its deck.
-  static void addRampVolumes(Json& vols, const std::string& name, V3 base, double yaw, double length, double lip,
-                             double width) {
-    const int slices = std::max(1, static_cast<int>(std::ceil(length - 1e-9)));
-    const double a = yaw * 3.141592653589793 / 180, step = length / slices;
-    for (int i = 0; i < slices; ++i) {
-      const V3 from{base.x + std::sin(a) * step * i, 0, base.z + std::cos(a) * step * i};
-      addChild(vols, volumeOver(name + "_" + std::to_string(i + 1), footprint(from, yaw, step, width), 0,
-                                kRoadTop + lip * (i + 1) / slices + kStreetHeight));
-    }
+  // One volume over a ramp's footprint, as high over its lip as the ground's reach over the road:
+  // a bike riding up stays inside until it leaves the lip.
+  static Json rampVolume(const std::string& name, V3 base, double yaw, double length, double lip, double width) {
+    return volumeOver(name, footprint(base, yaw, length, width), 0, kRoadTop + lip + kStreetHeight);
   }
 
-  // Every stretch between two crossings, every crossing, the ground off the streets, the stunt
-  // park and the roads south of the city are street; the canal is not. Ramps, the stunt park's
-  // kickers and its fun box get volumes that rise with them, so that a bike riding up one stays
-  // inside until it leaves the lip; the repair yard's start at its floor.
+  // Leaving one volume while inside another counts as a take-off (and the next step as a landing),
+  // so every seam between volumes flashes a jump of nothing. The city therefore has as few
+  // volumes as cover it: the ground on either side of the canal in one piece each, reaching
+  // down to the repair yard's floor; the two bridges; one volume over each jump's take-off ramp
+  // from the crossing before it to the lip, and one from the far lip over the landing ramp and
+  // the street beyond to the second crossing, as high over the road as over the ramp, so that a
+  // landing is not followed by a seam while its value still shows. The stunt park's kickers and
+  // fun box get one each.
   Json volumes() {
     Json vols = node("StreetVolumes");
-    const double corridor = 2 * kHalfCorridor;
-    for (double x : kStreetX)
-      for (size_t j = 0; j + 1 < kStreetZ.size(); ++j) {
-        const double z0 = kStreetZ[j] + kHalfRoad, z1 = kStreetZ[j + 1] - kHalfRoad;
-        const std::string n = "AlongZ_x" + num(x) + "_z" + num(z0);
-        if (jumpsAt(x) && z0 < kCanalSouth && z1 > kCanalNorth) {
-          addChild(vols, volume(n, {x, 0, (z0 + kCanalSouth) / 2}, corridor, kCanalSouth - z0));
-          addChild(vols, volume(n + "_North", {x, 0, (kCanalNorth + z1) / 2}, corridor, z1 - kCanalNorth));
-        } else {
-          addChild(vols, volume(n, {x, 0, (z0 + z1) / 2}, corridor, z1 - z0));
-        }
+    addChild(vols, volumeOver("GroundSouth", {-kWorld, -kWorld, kWorld, kCanalSouth}, kForecourtTop,
+                              kStreetHeight - kForecourtTop));
+    addChild(vols, volumeOver("GroundNorth", {-kWorld, kCanalNorth, kWorld, kWorld}, 0, kStreetHeight));
+    for (double x : kStreetX) {
+      const Jump* j = jumpAt(x);
+      if (!j) {
+        // A metre onto the ground each side, so that no sliver at the canal's edges is left out.
+        addChild(vols, volumeOver("Bridge_x" + num(x),
+                                  {x - kHalfCorridor, kCanalSouth - 1, x + kHalfCorridor, kCanalNorth + 1}, 0,
+                                  kStreetHeight));
+        continue;
       }
-    for (double z : kStreetZ)
-      for (size_t i = 0; i + 1 < kStreetX.size(); ++i) {
-        const double x0 = kStreetX[i] + kHalfRoad, x1 = kStreetX[i + 1] - kHalfRoad;
-        addChild(vols, volume("AlongX_z" + num(z) + "_x" + num(x0), {(x0 + x1) / 2, 0, z}, x1 - x0, corridor));
-      }
-    for (double x : kStreetX)
-      for (double z : kStreetZ)
-        addChild(vols, volume("Crossing_x" + num(x) + "_z" + num(z), {x, 0, z}, corridor, corridor));
-    // The ground all over, off the streets: pavements, alleys, parks, yards and the fields round
-    // the city, up to the canal's banks.
-    const int southRows = 5, northRows = 3, columns = 7;
-    for (int i = 0; i < columns; ++i) {
-      const double x0 = -kWorld + i * 2 * kWorld / columns, x1 = x0 + 2 * kWorld / columns;
-      for (int j = 0; j < southRows + northRows; ++j) {
-        const bool south = j < southRows;
-        const double from = south ? -kWorld : kCanalNorth, to = south ? kCanalSouth : kWorld;
-        const double row = (to - from) / (south ? southRows : northRows), k = south ? j : j - southRows;
-        addChild(vols, volumeOver("Ground_" + std::to_string(i + 1) + "_" + std::to_string(j + 1),
-                                  {x0, from + k * row, x1, from + (k + 1) * row}, 0, kStreetHeight));
-      }
-    }
-    for (const Jump& j : kJumps) {
-      const std::string n = "Ramp_x" + num(j.x);
-      addRampVolumes(vols, n + "_South", {j.x, 0, lipSouth(j) - j.length}, 0, j.length, j.lip, 2 * kHalfCorridor);
-      addRampVolumes(vols, n + "_North", {j.x, 0, lipNorth(j) + j.length}, 180, j.length, j.lip, 2 * kHalfCorridor);
+      const double top = kRoadTop + j->lip + kStreetHeight;
+      const double before = *std::prev(std::lower_bound(kStreetZ.begin(), kStreetZ.end(), kCanalSouth));
+      const double beyond = *std::next(std::upper_bound(kStreetZ.begin(), kStreetZ.end(), kCanalNorth));
+      addChild(vols, volumeOver("Ramp_x" + num(x) + "_South",
+                                {x - kHalfCorridor, before + kHalfCorridor, x + kHalfCorridor, lipSouth(*j)}, 0, top));
+      addChild(vols, volumeOver("Ramp_x" + num(x) + "_North",
+                                {x - kHalfCorridor, lipNorth(*j), x + kHalfCorridor, beyond - kHalfCorridor}, 0, top));
     }
     const Rect park = stuntParkRect();
-    addChild(vols, volumeOver("StuntPark", park, 0, kStreetHeight));
     for (const Kicker& k : kKickers)
-      addRampVolumes(vols, std::string("StuntPark_") + k.name, {park.cx() + k.dx, 0, park.cz() + k.dz}, k.yaw, k.length,
-                     k.lip, k.width);
-    addChild(vols, volumeOver("StuntPark_FunBox", {park.cx() - 4, park.cz() - 2, park.cx() + 4, park.cz() + 2}, 0,
+      addChild(vols, rampVolume(std::string("StuntPark_") + k.name, {park.cx() + k.dx, 0, park.cz() + k.dz}, k.yaw,
+                                k.length, k.lip, k.width));
+    // The fun box with its two ramps: its top is as high as their lips.
+    addChild(vols, volumeOver("StuntPark_FunBox", {park.cx() - 9, park.cz() - 2, park.cx() + 9, park.cz() + 2}, 0,
                               kFunBoxTop + kStreetHeight));
-    addRampVolumes(vols, "StuntPark_FunBoxUp", {park.cx() - 9, 0, park.cz()}, 90, 5, kFunBoxTop - kRoadTop, 4);
-    addRampVolumes(vols, "StuntPark_FunBoxDown", {park.cx() + 9, 0, park.cz()}, 270, 5, kFunBoxTop - kRoadTop, 4);
-    // South of the city: the road to the dead end, the side road, and the shop's sunken yard
-    // with its driveway (as tall as the road's volumes where the driveway meets the road).
-    const double zMin = kStreetZ.front() - kHalfRoad;
-    addChild(vols, volumeOver("South", {kSouthRoadX - kHalfCorridor, kDeadEndZ, kSouthRoadX + kHalfCorridor, zMin}, 0,
-                              kStreetHeight));
-    addChild(vols,
-             volumeOver("Workshop", {kDrivewayTop, kWorkshopZ - kHalfCorridor, kSouthRoadX, kWorkshopZ + kHalfCorridor},
-                        0, kStreetHeight));
-    addChild(vols, volumeOver("Yard", kYard, kForecourtTop, kRoadTop - kForecourtTop + kStreetHeight));
-    addChild(vols, volumeOver("Forecourt", kForecourt, kForecourtTop, kStreetHeight));
     return vols;
   }
 

@@ -91,7 +91,7 @@ class CityPrefabTest : public testing_support::GameFixture {
 };
 
 TEST_F(CityPrefabTest, StreetVolumesAreTriggersStandingOnTheGroundOrTheRepairYardAtLeastOneAndAHalfMetresTall) {
-  ASSERT_GT(volumes_.size(), 50u);
+  ASSERT_FALSE(volumes_.empty());
   for (const auto* box : volumes_) {
     SCOPED_TRACE(box->object().path());
     EXPECT_TRUE(box->isTrigger);
@@ -386,23 +386,32 @@ TEST_F(CityPrefabTest, TheRepairPointIsSolidAndItsForecourtHoldsThePoseClearOfBu
   }
 }
 
-// Follows the street volumes a bike is in, as the ride's jump measure sees them: leaving the last
-// one is a take-off.
+// Follows the street volumes a bike is in: leaving the last one is a take-off. Leaving one while
+// still inside another is a seam, which the ride's jump measure also takes for a take-off (and
+// the next step for a landing), flashing a jump of nothing over the last jump's value.
 class StreetWatch : public engine::Component {
  public:
   std::vector<const engine::Collider*> inside;
   int takeOffs = 0;
   Vec3 takeOff, landing;  // where the bike was at the last take-off and the landing after it
+  double landedAt = -1;   // game time of that landing
+  std::vector<double> seams;
   static void describe(engine::TypeBuilder<StreetWatch>&) {}
   void onTriggerEnter(engine::Collider& c) override {
     if (c.object().tag() != "Street") return;
-    if (inside.empty() && takeOffs > 0) landing = transform().position();
+    if (inside.empty() && takeOffs > 0) {
+      landing = transform().position();
+      landedAt = engine().time().gameTimeExact();
+    }
     inside.push_back(&c);
   }
   void onTriggerExit(engine::Collider& c) override {
     if (c.object().tag() != "Street") return;
     std::erase(inside, &c);
-    if (!inside.empty()) return;
+    if (!inside.empty()) {
+      seams.push_back(engine().time().gameTimeExact());
+      return;
+    }
     ++takeOffs;
     takeOff = transform().position();
   }
@@ -454,6 +463,29 @@ TEST_F(CityRideTest, FiveSecondsAlongAPavementNeverLeaveTheStreet) {
   EXPECT_FALSE(watch->inside.empty());
 }
 
+TEST_F(CityRideTest, RidingTheStreetsAndTheirCrossingsPassesNoSeamBetweenVolumes) {
+  struct Leg {
+    const char* name;
+    Vec3 from;
+    float yaw;
+  };
+  // North up the start street past two crossings and the stunt park; east along the street at
+  // z 20 over three crossings, through a boost zone; south down the west street to the dead end.
+  const Leg legs[] = {{"start street", {0, 0.9f, -11}, 0},
+                      {"cross street z 20", {-110, 0.9f, 20}, 90},
+                      {"south road", {-120, 0.9f, -45}, 180}};
+  for (const Leg& leg : legs) {
+    SCOPED_TRACE(leg.name);
+    ASSERT_NO_FATAL_FAILURE(loadRide(leg.from, leg.yaw));
+    frames(30);
+    ride(45, 12);
+    EXPECT_GT((bike->transform().position() - leg.from).magnitude(), 110) << "rode on";
+    EXPECT_EQ(watch->takeOffs, 0);
+    EXPECT_TRUE(watch->seams.empty()) << watch->seams.size() << " seams";
+    EXPECT_FALSE(watch->inside.empty());
+  }
+}
+
 TEST_F(CityRideTest, AJumpOverTheCanalTakesOffAtTheLipAndLandsOnTheFarSide) {
   // Up the start street towards the middle-sized jump at 100 km/h.
   ASSERT_NO_FATAL_FAILURE(loadRide({0, 0.9f, 100}, 0));
@@ -465,6 +497,8 @@ TEST_F(CityRideTest, AJumpOverTheCanalTakesOffAtTheLipAndLandsOnTheFarSide) {
   EXPECT_GT(watch->takeOff.z, kCanalSouth - 1.5f);
   EXPECT_LT(watch->takeOff.z, kCanalSouth + 2);
   EXPECT_GT(watch->landing.z, kCanalNorth);
+  // The landing's value stays on show for 2 s: no seam overwrites it meanwhile.
+  for (double seam : watch->seams) EXPECT_FALSE(seam > watch->landedAt && seam < watch->landedAt + 2.5) << seam;
   EXPECT_FALSE(watch->inside.empty());
   EXPECT_GT(bike->transform().position().z, kCanalNorth + 20) << "rode on";
   EXPECT_GT(bike->transform().up().y, 0.8f) << "on its wheels";
