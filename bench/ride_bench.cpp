@@ -477,31 +477,26 @@ std::vector<CanalJump> canalJumps(engine::Engine& eng) {
   engine::Object* vols = eng.find("City/StreetVolumes");
   if (!vols) throw std::runtime_error("GamePlay has no City/StreetVolumes");
   engine::PhysicsWorld* world = engine::physics(eng);
-  // Each jump has a volume Ramp_x<X>_South that ends at the take-off lip and one Ramp_x<X>_North
-  // that starts at the landing ramp's lip, both as high over the road as the ramp's lip plus the
-  // ground's 1.5 m.
-  struct Extent {
-    float x = 0, z0 = 0, z1 = 0, top = 0;
-  };
-  std::map<std::string, Extent> ramps;
-  for (engine::Object* v : vols->children()) {
-    const std::string& n = v->name();
-    auto* box = v->getComponent<engine::BoxCollider>();
-    if (n.rfind("Ramp_", 0) != 0 || !box) continue;
-    const engine::Vec3 p = v->transform().position();
-    ramps[n] = {p.x, p.z - box->size.z / 2, p.z + box->size.z / 2, box->size.y};
-  }
+  constexpr float kCanalSouth = 162;
   std::vector<CanalJump> jumps;
-  for (const auto& [name, south] : ramps) {
-    if (name.size() < 6 || name.compare(name.size() - 6, 6, "_South") != 0) continue;
-    auto north = ramps.find(name.substr(0, name.size() - 6) + "_North");
-    if (north == ramps.end()) continue;
-    // The ramp's foot: back from the lip to where the deck meets the road.
-    float base = south.z1;
+  // Each jump has a volume Landing_x<X> from the landing ramp's lip, as high over the road as the
+  // lip plus the ground's 1.5 m; the take-off ramp is found by rays down its street.
+  for (engine::Object* v : vols->children()) {
+    auto* box = v->getComponent<engine::BoxCollider>();
+    if (v->name().rfind("Landing_", 0) != 0 || !box) continue;
+    const engine::Vec3 p = v->transform().position();
+    CanalJump j{p.x, 0, 0, box->size.y - 1.5f - 0.06f, p.z - box->size.z / 2};
     engine::RaycastHit hit;
-    while (base > south.z0 && world->raycast({south.x, 8, base - 0.05f}, {0, -1, 0}, 10, hit) && hit.point.y > 0.1f)
-      base -= 0.05f;
-    jumps.push_back({south.x, base, south.z1, south.top - 1.5f - 0.06f, north->second.z0});
+    float top = 0;
+    for (float z = kCanalSouth - 20; z < kCanalSouth; z += 0.05f)
+      if (world->raycast({j.x, 8, z}, {0, -1, 0}, 10, hit) && hit.point.y > top) {
+        top = hit.point.y;
+        j.lip = z;
+      }
+    // The ramp's foot: back from the lip to where the deck meets the road.
+    j.base = j.lip;
+    while (world->raycast({j.x, 8, j.base - 0.05f}, {0, -1, 0}, 10, hit) && hit.point.y > 0.1f) j.base -= 0.05f;
+    jumps.push_back(j);
   }
   std::sort(jumps.begin(), jumps.end(), [](const CanalJump& a, const CanalJump& b) { return a.height < b.height; });
   return jumps;

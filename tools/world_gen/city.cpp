@@ -5,7 +5,7 @@
 //
 // Street volumes (triggers tagged "Street") tell the ride whether a bike is on the ground: they
 // cover every surface a bike can ride on, and leave out only the canal and the air above it, so
-// that leaving a ramp's lip starts a jump and the far side ends it.
+// that flying off a ramp's lip over the canal starts a jump and the far side ends it.
 
 #include <algorithm>
 #include <cmath>
@@ -297,57 +297,38 @@ class CityBuilder {
     return volume(name, {r.cx(), bottom, r.cz()}, r.w(), r.d(), height);
   }
 
-  // What a ramp (a wedge from `base` along `yaw`) covers on the ground.
-  static Rect footprint(V3 base, double yaw, double length, double width) {
-    const double a = yaw * 3.141592653589793 / 180;
-    const double ex = base.x + std::sin(a) * length, ez = base.z + std::cos(a) * length;
-    const double hx = std::abs(std::cos(a)) * width / 2, hz = std::abs(std::sin(a)) * width / 2;
-    return {std::min(base.x, ex) - hx, std::min(base.z, ez) - hz, std::max(base.x, ex) + hx, std::max(base.z, ez) + hz};
-  }
-
-  // One volume over a ramp's footprint, as high over its lip as the ground's reach over the road:
-  // a bike riding up stays inside until it leaves the lip.
-  static Json rampVolume(const std::string& name, V3 base, double yaw, double length, double lip, double width) {
-    return volumeOver(name, footprint(base, yaw, length, width), 0, kRoadTop + lip + kStreetHeight);
-  }
-
   // Leaving one volume while inside another counts as a take-off (and the next step as a landing),
-  // so every seam between volumes flashes a jump of nothing. The city therefore has as few
-  // volumes as cover it: the ground on either side of the canal in one piece each, reaching
-  // down to the repair yard's floor; the two bridges; one volume over each jump's take-off ramp
-  // from the crossing before it to the lip, and one from the far lip over the landing ramp and
-  // the street beyond to the second crossing, as high over the road as over the ramp, so that a
-  // landing is not followed by a seam while its value still shows. The stunt park's kickers and
-  // fun box get one each.
+  // so every seam between volumes flashes a jump of nothing, and the landing it takes starts a
+  // hide of the jump display 2 s later, which cuts short the showing of a real jump that lands
+  // meanwhile. The city therefore has as few volumes as cover it, and none meet on the way up a
+  // take-off ramp or soon after a landing: the ground south of the canal in one piece, from the
+  // repair yard's floor to as high over the road as the ground's reach over the highest lip, so
+  // that a bike stays inside it up each ramp and leaves it at the canal's edge, just past the
+  // lip (the stunt park's kickers and fun box are no jumps); the ground north of it; the two
+  // bridges; and over each landing ramp one volume as high over its lip, from the lip along the
+  // street beyond to the second crossing, so that a bike coming down lands near the deck and no
+  // seam follows while the landing's value shows.
   Json volumes() {
     Json vols = node("StreetVolumes");
+    double highestLip = 0;
+    for (const Jump& j : kJumps) highestLip = std::max(highestLip, j.lip);
     addChild(vols, volumeOver("GroundSouth", {-kWorld, -kWorld, kWorld, kCanalSouth}, kForecourtTop,
-                              kStreetHeight - kForecourtTop));
+                              kRoadTop + highestLip + kStreetHeight - kForecourtTop));
     addChild(vols, volumeOver("GroundNorth", {-kWorld, kCanalNorth, kWorld, kWorld}, 0, kStreetHeight));
+    const double beyond = *std::next(std::upper_bound(kStreetZ.begin(), kStreetZ.end(), kCanalNorth));
     for (double x : kStreetX) {
       const Jump* j = jumpAt(x);
-      if (!j) {
+      if (j) {
+        addChild(vols, volumeOver("Landing_x" + num(x),
+                                  {x - kHalfCorridor, lipNorth(*j), x + kHalfCorridor, beyond - kHalfCorridor}, 0,
+                                  kRoadTop + j->lip + kStreetHeight));
+      } else {
         // A metre onto the ground each side, so that no sliver at the canal's edges is left out.
         addChild(vols, volumeOver("Bridge_x" + num(x),
                                   {x - kHalfCorridor, kCanalSouth - 1, x + kHalfCorridor, kCanalNorth + 1}, 0,
                                   kStreetHeight));
-        continue;
       }
-      const double top = kRoadTop + j->lip + kStreetHeight;
-      const double before = *std::prev(std::lower_bound(kStreetZ.begin(), kStreetZ.end(), kCanalSouth));
-      const double beyond = *std::next(std::upper_bound(kStreetZ.begin(), kStreetZ.end(), kCanalNorth));
-      addChild(vols, volumeOver("Ramp_x" + num(x) + "_South",
-                                {x - kHalfCorridor, before + kHalfCorridor, x + kHalfCorridor, lipSouth(*j)}, 0, top));
-      addChild(vols, volumeOver("Ramp_x" + num(x) + "_North",
-                                {x - kHalfCorridor, lipNorth(*j), x + kHalfCorridor, beyond - kHalfCorridor}, 0, top));
     }
-    const Rect park = stuntParkRect();
-    for (const Kicker& k : kKickers)
-      addChild(vols, rampVolume(std::string("StuntPark_") + k.name, {park.cx() + k.dx, 0, park.cz() + k.dz}, k.yaw,
-                                k.length, k.lip, k.width));
-    // The fun box with its two ramps: its top is as high as their lips.
-    addChild(vols, volumeOver("StuntPark_FunBox", {park.cx() - 9, park.cz() - 2, park.cx() + 9, park.cz() + 2}, 0,
-                              kFunBoxTop + kStreetHeight));
     return vols;
   }
 

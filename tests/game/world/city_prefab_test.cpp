@@ -203,15 +203,15 @@ TEST_F(CityPrefabTest, ThreeJumpsOfDifferentSizesTakeOffAtTheLipOverTheCanalAndL
       }
     lips.push_back(lip);
     EXPECT_GT(lip, 1);
-    // Up the ramp the bike stays inside a volume; past the lip it flies out of all of them, up
-    // to well above the lip, until it is over the far ramp.
+    // Up the ramp the bike stays inside a volume; just past the lip, at the canal's edge, it
+    // flies out of all of them, up to well above the lip, until it is over the far ramp.
+    EXPECT_GT(lipZ, kCanalSouth - 1);
     for (float z = lipZ - 6; z < lipZ - 0.1f; z += 0.25f) {
       ASSERT_TRUE(surfaceBelow({x, 8, z}, hit));
       EXPECT_TRUE(onStreet({x, hit.point.y + 1, z})) << "on the ramp at z " << z;
     }
-    for (float z = lipZ + 0.6f; z < kCanalNorth; z += 0.25f)
-      for (float y = z > kCanalSouth ? -2.0f : lip + 0.3f; y < lip + 3; y += 0.5f)
-        EXPECT_FALSE(onStreet({x, y, z})) << z << ", " << y;
+    for (float z = kCanalSouth + 0.05f; z < kCanalNorth; z += 0.25f)
+      for (float y = -2.0f; y < lip + 3; y += 0.5f) EXPECT_FALSE(onStreet({x, y, z})) << z << ", " << y;
     ASSERT_TRUE(surfaceBelow({x, 8, kCanalNorth + 3}, hit));
     EXPECT_GT(hit.point.y, lip / 2) << "the landing ramp";
     EXPECT_TRUE(onStreet({x, hit.point.y + 1, kCanalNorth + 3}));
@@ -393,16 +393,12 @@ class StreetWatch : public engine::Component {
  public:
   std::vector<const engine::Collider*> inside;
   int takeOffs = 0;
-  Vec3 takeOff, landing;  // where the bike was at the last take-off and the landing after it
-  double landedAt = -1;   // game time of that landing
-  std::vector<double> seams;
+  Vec3 takeOff, landing;      // where the bike was at the last take-off and the landing after it
+  std::vector<double> seams;  // game times
   static void describe(engine::TypeBuilder<StreetWatch>&) {}
   void onTriggerEnter(engine::Collider& c) override {
     if (c.object().tag() != "Street") return;
-    if (inside.empty() && takeOffs > 0) {
-      landing = transform().position();
-      landedAt = engine().time().gameTimeExact();
-    }
+    if (inside.empty() && takeOffs > 0) landing = transform().position();
     inside.push_back(&c);
   }
   void onTriggerExit(engine::Collider& c) override {
@@ -493,12 +489,14 @@ TEST_F(CityRideTest, AJumpOverTheCanalTakesOffAtTheLipAndLandsOnTheFarSide) {
   bike->getComponent<engine::RigidBody>()->setVelocity({0, 0, 100 / 3.6f});
   ride(100, 5);
   EXPECT_EQ(watch->takeOffs, 1);
-  // The lip stands just short of the canal's edge; the bike's origin is a little ahead of it.
-  EXPECT_GT(watch->takeOff.z, kCanalSouth - 1.5f);
-  EXPECT_LT(watch->takeOff.z, kCanalSouth + 2);
+  // The lip stands just short of the canal's edge, where the bike leaves the ground's volume once
+  // its tail is over the water: its origin is then a little over a metre beyond the edge.
+  EXPECT_GT(watch->takeOff.z, kCanalSouth + 1);
+  EXPECT_LT(watch->takeOff.z, kCanalSouth + 3);
   EXPECT_GT(watch->landing.z, kCanalNorth);
-  // The landing's value stays on show for 2 s: no seam overwrites it meanwhile.
-  for (double seam : watch->seams) EXPECT_FALSE(seam > watch->landedAt && seam < watch->landedAt + 2.5) << seam;
+  // No seam on the way: none up the ramp, whose landing would hide the jump display 2 s later,
+  // soon after the real landing, and none after the landing to overwrite its value.
+  EXPECT_TRUE(watch->seams.empty()) << watch->seams.size() << " seams";
   EXPECT_FALSE(watch->inside.empty());
   EXPECT_GT(bike->transform().position().z, kCanalNorth + 20) << "rode on";
   EXPECT_GT(bike->transform().up().y, 0.8f) << "on its wheels";
