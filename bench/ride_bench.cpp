@@ -587,29 +587,27 @@ struct CanalJump {
 std::vector<CanalJump> canalJumps(engine::Engine& eng) {
   engine::Object* vols = eng.find("City/StreetVolumes");
   if (!vols) throw std::runtime_error("GamePlay has no City/StreetVolumes");
-  // Each ramp's volumes are slices named Ramp_x<X>_South_<i> and Ramp_x<X>_North_<i>.
-  struct Extent {
-    float x = 0, z0 = 1e9f, z1 = -1e9f, top = 0;
-  };
-  std::map<std::string, Extent> ramps;
-  for (engine::Object* v : vols->children()) {
-    const std::string& n = v->name();
-    auto* box = v->getComponent<engine::BoxCollider>();
-    const auto cut = n.rfind('_');
-    if (n.rfind("Ramp_", 0) != 0 || !box || cut == std::string::npos) continue;
-    Extent& e = ramps[n.substr(0, cut)];
-    const engine::Vec3 p = v->transform().position();
-    e.x = p.x;
-    e.z0 = std::min(e.z0, p.z - box->size.z / 2);
-    e.z1 = std::max(e.z1, p.z + box->size.z / 2);
-    e.top = std::max(e.top, box->size.y);
-  }
+  engine::PhysicsWorld* world = engine::physics(eng);
+  constexpr float kCanalSouth = 162;
   std::vector<CanalJump> jumps;
-  for (const auto& [name, south] : ramps) {
-    if (name.size() < 6 || name.compare(name.size() - 6, 6, "_South") != 0) continue;
-    auto north = ramps.find(name.substr(0, name.size() - 6) + "_North");
-    if (north == ramps.end()) continue;
-    jumps.push_back({south.x, south.z0, south.z1, south.top - 1.5f - 0.06f, north->second.z0});
+  // Each jump has a volume Landing_x<X> from the landing ramp's lip, as high over the road as the
+  // lip plus the ground's 1.5 m; the take-off ramp is found by rays down its street.
+  for (engine::Object* v : vols->children()) {
+    auto* box = v->getComponent<engine::BoxCollider>();
+    if (v->name().rfind("Landing_", 0) != 0 || !box) continue;
+    const engine::Vec3 p = v->transform().position();
+    CanalJump j{p.x, 0, 0, box->size.y - 1.5f - 0.06f, p.z - box->size.z / 2};
+    engine::RaycastHit hit;
+    float top = 0;
+    for (float z = kCanalSouth - 20; z < kCanalSouth; z += 0.05f)
+      if (world->raycast({j.x, 8, z}, {0, -1, 0}, 10, hit) && hit.point.y > top) {
+        top = hit.point.y;
+        j.lip = z;
+      }
+    // The ramp's foot: back from the lip to where the deck meets the road.
+    j.base = j.lip;
+    while (world->raycast({j.x, 8, j.base - 0.05f}, {0, -1, 0}, 10, hit) && hit.point.y > 0.1f) j.base -= 0.05f;
+    jumps.push_back(j);
   }
   std::sort(jumps.begin(), jumps.end(), [](const CanalJump& a, const CanalJump& b) { return a.height < b.height; });
   return jumps;
