@@ -31,6 +31,8 @@ Json buildGarageStage();
 Json buildRideHud();
 // The four riders each ride bike carries, seated for that bike: prefab name and object.
 std::vector<std::pair<std::string, Json>> buildRiderSets();
+// The riders' animation controller and its clips: file name under assets/anim and text.
+std::vector<std::pair<std::string, std::string>> buildRiderAnimations();
 
 // A ramp `width` wide that rises from `base` (its low end, on the road) over `length` metres to
 // `lipHeight` above it, heading along +z turned by `yawDegrees` about y: one rotated box whose
