@@ -33,11 +33,16 @@ struct Key {
   Pose pose;
 };
 
-// The turn clips reach their end at this lean of the bike, where the rider hangs off most.
-constexpr double kUpperRoll = 16, kHeadRoll = 6, kKneeOut = 25;
-// How far the body leans forward through a turn: between the fast states' tucks, so that going
-// from riding straight into a lean and back hardly moves it up or down.
-constexpr double kTurnPitch = 12, kTurnHead = -10;
+// How the rider hangs off into a turn, by the share of the turn clip (1/40 of it per degree of the
+// bike's lean): the body's and the head's lean to the inside and the inside knee's swing out.
+// Most of it comes in the first 20 degrees, the leans a ride mostly sees.
+struct HangOff {
+  double share, body, head, knee;
+};
+constexpr HangOff kHangOff[] = {{0, 0, 0, 0}, {0.25, 8, 3, 12}, {0.5, 13, 5, 20}, {1, 18, 7, 28}};
+// How far the body leans forward through a turn: near the fast states' tucks, so that going from
+// riding straight into a lean and back hardly moves it up or down.
+constexpr double kTurnPitch = 13, kTurnHead = -10;
 
 double fine(double v) {
   const double r = std::round(v * 1e6) / 1e6;
@@ -144,10 +149,14 @@ std::string clipText(double length, bool loop, const char* interpolation, const 
 
 std::string turnClip(bool right) {
   const double side = right ? -1 : 1;
-  Pose lean{{kTurnPitch, 0, side * kUpperRoll}, {kTurnHead, 0, side * kHeadRoll}};
-  (right ? lean.kneeR : lean.kneeL) = kKneeOut;
-  // Linear, so that the pose follows the lean degree by degree.
-  return clipText(1, false, "linear", {{0, {{kTurnPitch, 0, 0}, {kTurnHead, 0, 0}}}, {1, lean}});
+  std::vector<Key> keys;
+  for (const HangOff& h : kHangOff) {
+    Pose lean{{kTurnPitch, 0, side * h.body}, {kTurnHead, 0, side * h.head}};
+    (right ? lean.kneeR : lean.kneeL) = h.knee;
+    keys.push_back({h.share, lean});
+  }
+  // Linear between the keys, so that the pose follows the lean degree by degree.
+  return clipText(1, false, "linear", keys);
 }
 
 }  // namespace
@@ -164,15 +173,15 @@ std::vector<std::pair<std::string, std::string>> buildRiderAnimations() {
                                                   {5, {{-5, 0, 0}, {0, 0, 0}}}}));
   // Pulling away: a little forward, eyes up the road.
   files.emplace_back("rider_acc.json",
-                     clipText(1, false, "smooth", {{0, {{5, 0, 0}, {-4, 0, 0}}}, {1, {{5, 0, 0}, {-4, 0, 0}}}}));
+                     clipText(1, false, "smooth", {{0, {{6, 0, 0}, {-5, 0, 0}}}, {1, {{6, 0, 0}, {-5, 0, 0}}}}));
   // Fast: down behind the bars.
   files.emplace_back("rider_in_speed.json",
-                     clipText(1, false, "smooth", {{0, {{10, 0, 0}, {-8, 0, 0}}}, {1, {{10, 0, 0}, {-8, 0, 0}}}}));
+                     clipText(1, false, "smooth", {{0, {{14, 0, 0}, {-11, 0, 0}}}, {1, {{14, 0, 0}, {-11, 0, 0}}}}));
   // Cruising fast and upright: tucked in, rocking gently with the road.
   files.emplace_back(
       "rider_in_speed_cont.json",
       clipText(2, true, "smooth",
-               {{0, {{15, 0, 0}, {-12, 0, 0}}}, {1, {{14, 0, 0}, {-11, 0, 0}}}, {2, {{15, 0, 0}, {-12, 0, 0}}}}));
+               {{0, {{16, 0, 0}, {-12, 0, 0}}}, {1, {{15, 0, 0}, {-11, 0, 0}}}, {2, {{16, 0, 0}, {-12, 0, 0}}}}));
   files.emplace_back("rider_right_turn.json", turnClip(true));
   files.emplace_back("rider_left_turn.json", turnClip(false));
 

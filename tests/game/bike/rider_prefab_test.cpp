@@ -132,8 +132,9 @@ TEST_P(RiderPrefabTest, SitsUpStandingTucksInAtSpeedAndHangsOffIntoALean) {
     EXPECT_LT(left[i].kneeL.x, rest[i].kneeL.x - 0.03f);
     EXPECT_NEAR(right[i].kneeL.x, rest[i].kneeL.x, 1e-3f);
     EXPECT_NEAR(left[i].kneeR.x, rest[i].kneeR.x, 1e-3f);
-    // The lean pose grows with the lean: half of it at 20 degrees.
-    EXPECT_NEAR(half[i].helmet.x - rest[i].helmet.x, (right[i].helmet.x - rest[i].helmet.x) / 2, 0.02f);
+    // The lean pose grows with the lean, most of it in the first 20 degrees.
+    EXPECT_GT(half[i].helmet.x - rest[i].helmet.x, (right[i].helmet.x - rest[i].helmet.x) * 0.6f);
+    EXPECT_LT(half[i].helmet.x - rest[i].helmet.x, (right[i].helmet.x - rest[i].helmet.x) * 0.85f);
     // In every pose the hands hold the grips, the boots stand on the pegs and each arm reaches
     // up to its shoulder.
     for (const Body* b : {&idle[i], &tuck[i], &right[i], &left[i], &half[i]}) {
