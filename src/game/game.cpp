@@ -6,6 +6,7 @@
 #include "game/ads/consent_controller.h"
 #include "game/ads/drop_down_script.h"
 #include "game/ads/dropdown_stepper.h"
+#include "game/bike/anim_controller.h"
 #include "game/bike/autopilot.h"
 #include "game/bike/bike_audio.h"
 #include "game/bike/bike_controller.h"
@@ -23,6 +24,7 @@
 #include "game/bike/player_script.h"
 #include "game/bike/player_target.h"
 #include "game/bike/rider_crash.h"
+#include "game/bike/root_motion_off.h"
 #include "game/bike/skid_marks_destr.h"
 #include "game/bike/speedo_meter_script.h"
 #include "game/flow/data_handler.h"
@@ -73,6 +75,8 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<PlayerScript>("PlayerScript");
   types.add<MotorDetails>("MotorDetails");
   types.add<FrontWheelContact>("FrontWheelContact");
+  types.add<animController>("animController");
+  types.add<RootMotionOff>("RootMotionOff");
   types.add<Ads>("Ads");
   types.add<Call>("Call");
   types.add<LoadJarClass>("LoadJarClass");

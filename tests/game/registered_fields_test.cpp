@@ -82,6 +82,8 @@ const Declared kDeclared[] = {
      {"linkToBike", "skidMarkDecal"},
      {"hit", "skidMarkPos", "rotationToLastSkidmark", "lastSkidMarkPos", "relativePos"}},
     {"SkidMarksDestr", {"destoryThisTime", "alphaFade", "color"}, {"skidMat"}},
+    {"animController", {}, {"anim"}},
+    {"RootMotionOff", {"ColliderTestTime"}, {}},
     {"SpeedoMeterScript",
      {"mySkin", "compassTexture", "compassSize", "needleTexture", "angle", "needleSize", "screenPosX", "screenPosY",
       "halfSize", "xCenterPos", "yCenterPos", "percentage", "startingAngle", "maximumDegrees", "currentValue",
