@@ -6,6 +6,7 @@
 #include "game/ads/consent_controller.h"
 #include "game/ads/drop_down_script.h"
 #include "game/ads/dropdown_stepper.h"
+#include "game/bike/anim_controller.h"
 #include "game/bike/autopilot.h"
 #include "game/bike/bike_audio.h"
 #include "game/bike/bike_controller.h"
@@ -22,6 +23,8 @@
 #include "game/bike/perfect_mouse_look.h"
 #include "game/bike/player_script.h"
 #include "game/bike/player_target.h"
+#include "game/bike/rider_crash.h"
+#include "game/bike/root_motion_off.h"
 #include "game/bike/skid_marks_destr.h"
 #include "game/bike/speedo_meter_script.h"
 #include "game/flow/data_handler.h"
@@ -62,6 +65,7 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<HelicopterCamera>("HelicopterCamera");
   types.add<PerfectMouseLook>("PerfectMouseLook");
   types.add<PlayerTarget>("PlayerTarget");
+  types.add<RiderCrash>("RiderCrash");
   types.add<KeyButtons>("KeyButtons");
   types.add<ControlMode>("ControlMode");
   types.add<Autopilot>("Autopilot");
@@ -72,6 +76,8 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<PlayerScript>("PlayerScript");
   types.add<MotorDetails>("MotorDetails");
   types.add<FrontWheelContact>("FrontWheelContact");
+  types.add<animController>("animController");
+  types.add<RootMotionOff>("RootMotionOff");
   types.add<Ads>("Ads");
   types.add<Call>("Call");
   types.add<LoadJarClass>("LoadJarClass");

@@ -7,18 +7,15 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "app/run_headless.h"
 #include "app/runner.h"
 #include "support/engine_fixture.h"
 
 namespace {
 
-struct RunResult {
-  int code = 0;
-  std::string out, err;
-};
+using app_test::RunResult;
 
 RunResult runScript(const std::string& text, const std::string& scene = "") {
   testing_support::TempDir dir;
@@ -29,15 +26,7 @@ RunResult runScript(const std::string& text, const std::string& scene = "") {
   options.script = script.string();
   options.dataDir = (dir.path() / "data").string();
   options.scene = scene;
-  std::ostringstream out, err;
-  RunResult r;
-  {
-    app::Runner runner(options, out, err);
-    r.code = runner.setUp() ? runner.run() : -1;
-  }
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+  return app_test::runHeadless(options);
 }
 
 struct BadLine {

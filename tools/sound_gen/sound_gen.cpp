@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sound_gen: cannot make %s: %s\n", dir.string().c_str(), ec.message().c_str());
     return 1;
   }
-  for (const auto& s : sound_gen::makeAllSounds()) {
+  std::vector<sound_gen::Sound> sounds = sound_gen::makeAllSounds();
+  sounds.push_back(sound_gen::crash());
+  for (const auto& s : sounds) {
     std::string error;
     if (!sound_gen::writeWav(dir / s.file, s.samples, s.rate, error)) {
       std::fprintf(stderr, "sound_gen: %s\n", error.c_str());

@@ -33,6 +33,8 @@ Json buildRideHud();
 Json buildOptionsScreen();
 // The four riders each ride bike carries, seated for that bike: prefab name and object.
 std::vector<std::pair<std::string, Json>> buildRiderSets();
+// The riders' animation controller and its clips: file name under assets/anim and text.
+std::vector<std::pair<std::string, std::string>> buildRiderAnimations();
 
 // The garage's display models (displays.cpp): a ride bike prefab's visible parts standing on
 // y = 0, and rider `number` (1 … 4) of a ride bike's rider set standing, in the same parts and looks.

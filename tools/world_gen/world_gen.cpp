@@ -1,8 +1,8 @@
 // Writes the game's world: the prefabs of the ride's city, the menu's and the garage's stages,
-// the display bike, the garage's display bikes and riders and the ride HUD under
-// assets/prefabs, and their textures under assets/textures. The garage's display models are
-// made from the ride's bike prefabs (bike_*.json), which are read from the same folder. The same
-// files come out on every run; they are committed.
+// the display bike, the garage's display bikes and riders, the ride HUD and the riders under
+// assets/prefabs, their textures under assets/textures and the riders' animation under
+// assets/anim. The garage's display models are made from the ride's bike prefabs (bike_*.json),
+// which are read from the same folder. The same files come out on every run; they are committed.
 //
 //   world_gen [ASSET_DIR]     (default: the source tree's assets folder)
 
@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(assets / "prefabs", ec);
   if (!ec) std::filesystem::create_directories(assets / "textures", ec);
+  if (!ec) std::filesystem::create_directories(assets / "anim", ec);
   if (ec) {
     std::fprintf(stderr, "world_gen: cannot make the folders under %s: %s\n", assets.string().c_str(),
                  ec.message().c_str());
@@ -106,6 +107,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("prefabs/%s.json\n", name.c_str());
+  }
+  for (const auto& [name, text] : world_gen::buildRiderAnimations()) {
+    const auto file = assets / "anim" / name;
+    if (!writeText(file, text)) {
+      std::fprintf(stderr, "world_gen: cannot write %s\n", file.string().c_str());
+      return 1;
+    }
+    std::printf("anim/%s\n", name.c_str());
   }
   return 0;
 }
