@@ -254,7 +254,7 @@ Json buildOptionsScreen() {
   settingRow(picture, "ResolutionScale", "Resolution scale",
              slider("Pages/Picture/ResolutionScale", 50, 100, 5, 100, " %", "SetResolutionScale"));
   settingRow(picture, "ViewDistance", "View distance",
-             slider("Pages/Picture/ViewDistance", 200, 1000, 50, 700, " m", "SetViewDistance"));
+             slider("Pages/Picture/ViewDistance", 200, 1000, 50, 600, " m", "SetViewDistance"));
   settingRow(picture, "Shadows", "Shadows", dropdown({"OFF", "ON"}, 1, "SetShadows"));
   settingRow(picture, "FrameRate", "Frame rate",
              dropdown({"VSYNC", "30 FPS", "60 FPS", "120 FPS", "144 FPS", "NO LIMIT"}, 0, "SetFrameRate"));

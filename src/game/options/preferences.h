@@ -40,7 +40,7 @@ struct Preferences {
   int fieldOfView = 58;  // the ride camera's as the scene has it
   bool fullscreen = false;
   int resolutionScale = 100;
-  int viewDistance = 700;  // the ride camera's far clip as the scene has it
+  int viewDistance = 600;  // where the ride's fog closes, as the scene has it
   bool shadows = true;
   bool vsync = true;
   int frameRateCap = 0;

@@ -1,5 +1,6 @@
 #include "game/options/ride_preferences.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/options/preferences_service.h"
@@ -61,15 +62,17 @@ void RidePreferences::apply(const Preferences& p, bool atCreation) {
     chaseCamera->distance = distance_ * f;
     chaseCamera->height = height_ * f;
   }
-  if (view) {
-    view->fieldOfView = static_cast<float>(p.fieldOfView);
-    view->farClip = static_cast<float>(p.viewDistance);
-    // The fog keeps its place within the view: it closes in with a shorter one.
-    if (renderSettings && farClip_ > 0) {
-      const float share = view->farClip / farClip_;
-      renderSettings->fogStart = fogStart_ * share;
-      renderSettings->fogEnd = fogEnd_ * share;
-    }
+  if (view) view->fieldOfView = static_cast<float>(p.fieldOfView);
+  const auto distance = static_cast<float>(p.viewDistance);
+  if (renderSettings && renderSettings->fog && fogEnd_ > 0) {
+    // The view ends where the fog closes, which is where the renderer stops drawing; the fog's
+    // start and the far plane keep their places relative to it.
+    const float share = distance / fogEnd_;
+    renderSettings->fogStart = fogStart_ * share;
+    renderSettings->fogEnd = distance;
+    if (view) view->farClip = std::max(farClip_ * share, distance);
+  } else if (view) {
+    view->farClip = distance;
   }
   if (mouseLook) {
     const float gain = static_cast<float>(p.mouseSensitivity) / 100.0f;

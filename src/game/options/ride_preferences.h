@@ -1,9 +1,9 @@
 #pragma once
 // Puts the player's options for the ride in force, from the values the scene gives as the
 // defaults: the chase camera's distance and height for the preset (near, normal, far), the
-// camera's field of view, the view distance (the camera's far clip, with the fog moved in or out
-// with it), the mouse look's sensitivity and its y direction, the touch layout the ride starts
-// on and the on-screen controls' size. It applies them as the scene is created and again
+// camera's field of view, the view distance (where the fog closes and drawing ends, with the
+// fog's start and the camera's far clip moved in or out with it), the mouse look's sensitivity and its y direction, the
+// touch layout the ride starts on and the on-screen controls' size. It applies them as the scene is created and again
 // whenever they change (the options screen over the paused ride).
 
 #include <vector>
@@ -27,7 +27,7 @@ class RidePreferences : public engine::Component {
   engine::Ref<HelicopterCamera> chaseCamera;
   engine::Ref<PerfectMouseLook> mouseLook;
   engine::Ref<engine::Camera> view;
-  engine::Ref<engine::RenderSettings> renderSettings;  // optional: the fog follows the view distance
+  engine::Ref<engine::RenderSettings> renderSettings;  // the fog; without one the far clip is the view distance
   engine::Ref<ControlMode> controlMode;
   std::vector<engine::Ref<engine::Object>> controls;  // on-screen controls scaled by their size
 

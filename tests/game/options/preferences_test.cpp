@@ -83,7 +83,7 @@ TEST(PreferencesTest, EachBadEntryKeepsItsDefaultAndIsNamed) {
       {"a fraction", R"({"audio": {"music": 40.5}, "camera": {"fieldOfView": 70.0}})",
        [](const Preferences& p) { return p.musicVolume == 100 && p.fieldOfView == 70; }, "not a whole number"},
       {"out of range", R"({"audio": {"effects": 101}, "graphics": {"viewDistance": 50, "shadows": false}})",
-       [](const Preferences& p) { return p.effectsVolume == 100 && p.viewDistance == 700 && !p.shadows; },
+       [](const Preferences& p) { return p.effectsVolume == 100 && p.viewDistance == 600 && !p.shadows; },
        "out of range (0 to 100)"},
       {"an unknown entry", R"({"audio": {"music": 20, "bass": 3}, "extra": true})",
        [](const Preferences& p) { return p.musicVolume == 20; }, "unknown entry \"audio.bass\""},

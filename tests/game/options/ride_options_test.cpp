@@ -76,11 +76,10 @@ TEST_F(RideOptionsTest, TheOptionsReachTheChaseCameraTheViewTheMouseLookAndTheCo
   EXPECT_FLOAT_EQ(chase().distance, 4.8f * game::RidePreferences::kFarFactor);
   EXPECT_FLOAT_EQ(chase().height, 2 * game::RidePreferences::kFarFactor);
   EXPECT_FLOAT_EQ(view().fieldOfView, 70);
-  EXPECT_FLOAT_EQ(view().farClip, 350);
+  EXPECT_FLOAT_EQ(env().fogEnd, 350) << "the view ends where the fog closes";
+  EXPECT_FLOAT_EQ(env().fogStart, 150 * 350 / 600.0f);
+  EXPECT_FLOAT_EQ(view().farClip, 700 * 350 / 600.0f);
   EXPECT_TRUE(inView(345));
-  EXPECT_FALSE(inView(355)) << "the world beyond the view distance is culled";
-  EXPECT_FLOAT_EQ(env().fogStart, 75);
-  EXPECT_FLOAT_EQ(env().fogEnd, 300) << "the fog closes in with the view";
   EXPECT_FLOAT_EQ(look().sensitivity.x, 3);
   EXPECT_FLOAT_EQ(look().sensitivity.y, -3);
   EXPECT_TRUE(obj("Canvas/gameScenario")->getComponent<game::ControlMode>()->useSticks);
@@ -92,7 +91,7 @@ TEST_F(RideOptionsTest, TheOptionsReachTheChaseCameraTheViewTheMouseLookAndTheCo
   // Changed over the ride (the options screen over the pause panel): in force in the next frame.
   prefs->update([](Preferences& p) {
     p.cameraPreset = game::CameraPreset::Near;
-    p.viewDistance = 700;
+    p.viewDistance = 600;
     p.touchLayout = game::TouchLayout::Buttons;
     p.controlsSize = 100;
     p.invertMouseY = false;
@@ -101,12 +100,19 @@ TEST_F(RideOptionsTest, TheOptionsReachTheChaseCameraTheViewTheMouseLookAndTheCo
   frames(1);
   EXPECT_FLOAT_EQ(chase().distance, 4.8f * game::RidePreferences::kNearFactor);
   EXPECT_FLOAT_EQ(view().farClip, 700);
-  EXPECT_TRUE(inView(690));
   EXPECT_FLOAT_EQ(env().fogEnd, 600);
   EXPECT_EQ(look().sensitivity, (engine::Vec2{2, 2}));
   EXPECT_FALSE(obj("Canvas/gameScenario/Sticks")->activeSelf());
   EXPECT_TRUE(obj("Canvas/gameScenario/Buttons")->activeSelf());
   EXPECT_FLOAT_EQ(rect("Canvas/gameScenario/Buttons/Race").sizeDelta.x, 112);
+
+  // With no fog the view ends at the far plane.
+  env().fog = false;
+  prefs->update([](Preferences& p) { p.viewDistance = 250; });
+  frames(1);
+  EXPECT_FLOAT_EQ(view().farClip, 250);
+  EXPECT_TRUE(inView(245));
+  EXPECT_FALSE(inView(255));
 }
 
 TEST_F(RideOptionsTest, TheDefaultsLeaveTheSceneAsItIs) {
