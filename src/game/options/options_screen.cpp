@@ -154,6 +154,7 @@ void OptionsScreen::ShowPage(const std::string& name) {
     if (p && p->name() == name) found = true;
   if (!found) return;
   endCapture();
+  say("");  // a rebinding's warning belongs to the page it was made on
   page = name;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (!pages[i]) continue;
