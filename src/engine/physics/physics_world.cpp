@@ -74,6 +74,8 @@ struct PhysicsWorld::Impl {
   std::vector<WheelCollider*> pendingWheels;
   std::vector<BodyRecord*> written;
   std::vector<std::unique_ptr<JointRecord>> joints;
+  std::vector<const JointRecord*> projecting;  // the projecting joints, roots first
+  bool projectionStale = false;
   struct IgnoredPair {
     RigidBody* a = nullptr;
     RigidBody* b = nullptr;
@@ -311,6 +313,15 @@ struct PhysicsWorld::Impl {
     world.removeConstraint(j.constraint.get());
     j.constraint.reset();
     j.bodyA = j.bodyB = nullptr;
+    projectionStale = true;
+  }
+
+  void projectJoints() {
+    if (projectionStale) {
+      projecting = physics_detail::projectionOrder(joints);
+      projectionStale = false;
+    }
+    for (const JointRecord* j : projecting) physics_detail::projectJoint(*j);
   }
 
   // Joints follow their bodies: built once both are simulated, rebuilt when a body's Bullet object
@@ -340,6 +351,10 @@ struct PhysicsWorld::Impl {
       j->bodyB = b ? b->body.get() : nullptr;
       j->centerA = a->appliedCenter;
       j->centerB = b ? b->appliedCenter : Vec3{};
+      j->projects = joint.enableProjection;
+      j->projectionDistance = std::max(joint.projectionDistance, 0.0f);
+      j->projectionAngle = std::max(joint.projectionAngle, 0.0f) * kDeg2Rad;
+      projectionStale = true;
       a->body->activate(true);
       if (b) b->body->activate(true);
     }
@@ -701,6 +716,7 @@ void PhysicsWorld::physicsStep(float dt) {
   m.syncIgnoredPairs(this);
   // One Bullet step of exactly the fixed step (Bullet's own default sub-step is 1/60 s).
   m.world.stepSimulation(dt, 1, dt);
+  m.projectJoints();
   m.writeBack();
   m.boundsStale = true;
   m.contacts.collect(m.dispatcher);
@@ -775,6 +791,26 @@ void PhysicsWorld::ignoreCollisions(RigidBody& a, RigidBody& b, bool ignore) {
 bool PhysicsWorld::collisionsIgnored(const RigidBody& a, const RigidBody& b) const {
   return std::any_of(impl_->ignored.begin(), impl_->ignored.end(),
                      [&](const Impl::IgnoredPair& p) { return (p.a == &a && p.b == &b) || (p.a == &b && p.b == &a); });
+}
+
+float PhysicsWorld::separation(const RigidBody& a, const RigidBody& b, float within) {
+  flush();
+  BodyRecord* ra = a.bindingInternal().world == this ? a.bindingInternal().record : nullptr;
+  BodyRecord* rb = b.bindingInternal().world == this ? b.bindingInternal().record : nullptr;
+  if (&a == &b || !ra || !rb || !ra->body || !rb->body || !ra->inWorld || !rb->inWorld) return within;
+  struct Closest : btCollisionWorld::ContactResultCallback {
+    float least;
+    explicit Closest(float w) : least(w) { m_closestDistanceThreshold = w; }
+    // The pair is asked for whether or not the world lets it collide.
+    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+      least = std::min(least, static_cast<float>(p.getDistance()));
+      return 0;
+    }
+  } closest(within);
+  impl_->world.contactPairTest(ra->body.get(), rb->body.get(), closest);
+  return closest.least;
 }
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers,
