@@ -793,26 +793,6 @@ bool PhysicsWorld::collisionsIgnored(const RigidBody& a, const RigidBody& b) con
                      [&](const Impl::IgnoredPair& p) { return (p.a == &a && p.b == &b) || (p.a == &b && p.b == &a); });
 }
 
-float PhysicsWorld::separation(const RigidBody& a, const RigidBody& b, float within) {
-  flush();
-  BodyRecord* ra = a.bindingInternal().world == this ? a.bindingInternal().record : nullptr;
-  BodyRecord* rb = b.bindingInternal().world == this ? b.bindingInternal().record : nullptr;
-  if (&a == &b || !ra || !rb || !ra->body || !rb->body || !ra->inWorld || !rb->inWorld) return within;
-  struct Closest : btCollisionWorld::ContactResultCallback {
-    float least;
-    explicit Closest(float w) : least(w) { m_closestDistanceThreshold = w; }
-    // The pair is asked for whether or not the world lets it collide.
-    bool needsCollision(btBroadphaseProxy*) const override { return true; }
-    btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
-      least = std::min(least, static_cast<float>(p.getDistance()));
-      return 0;
-    }
-  } closest(within);
-  impl_->world.contactPairTest(ra->body.get(), rb->body.get(), closest);
-  return closest.least;
-}
-
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers,
                            const RigidBody* ignore) {
   flush();

@@ -74,10 +74,6 @@ class PhysicsWorld : public System {
   // in the world: a body that leaves it (disabled, destroyed) drops its pairs.
   void ignoreCollisions(RigidBody& a, RigidBody& b, bool ignore = true);
   bool collisionsIgnored(const RigidBody& a, const RigidBody& b) const;
-  // The least distance between two bodies' solid shapes, negative when they overlap (by how deep),
-  // and `within` when they are at least that far apart or either is not simulated. Pairs kept
-  // from colliding are measured too.
-  float separation(const RigidBody& a, const RigidBody& b, float within = 0.1f);
 
   // How far game time runs ahead of the last physics step, in steps (0 … 1), for drawing
   // interpolated bodies (RigidBody::interpolatedPose).
