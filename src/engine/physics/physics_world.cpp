@@ -19,6 +19,7 @@ using physics_detail::BodyRecord;
 using physics_detail::ColliderGeometry;
 using physics_detail::ColliderRecord;
 using physics_detail::Handle;
+using physics_detail::handleOf;
 using physics_detail::toBt;
 using physics_detail::toQuat;
 using physics_detail::toVec3;
@@ -640,6 +641,49 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
   hit.object = hit.collider ? &hit.collider->object() : nullptr;
   hit.rigidBody = h ? h->body : nullptr;
   return true;
+}
+
+namespace {
+
+// Collects the bodies a contact test meets, closer than its threshold.
+class TouchingBodies : public btCollisionWorld::ContactResultCallback {
+ public:
+  TouchingBodies(const btCollisionObject& self, float margin) : self_(self) { m_closestDistanceThreshold = margin; }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const Handle* h = handleOf(other);
+    return other != &self_ && h && h->kind == Handle::Kind::Body && h->body;
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    if (cp.getDistance() > m_closestDistanceThreshold) return 0;
+    const btCollisionObject* other =
+        a->getCollisionObject() == &self_ ? b->getCollisionObject() : a->getCollisionObject();
+    if (const Handle* h = handleOf(other);
+        h && h->body && std::find(found.begin(), found.end(), h->body) == found.end())
+      found.push_back(h->body);
+    return 0;
+  }
+  std::vector<RigidBody*> found;
+
+ private:
+  const btCollisionObject& self_;
+};
+
+}  // namespace
+
+std::vector<RigidBody*> PhysicsWorld::bodiesTouching(const RigidBody& body, float margin) {
+  flush();
+  const BodyRecord* rec = body.bindingInternal().record;
+  if (!rec || !rec->inWorld || body.bindingInternal().world != this) return {};
+  Impl& m = *impl_;
+  if (m.boundsStale) {
+    m.world.updateAabbs();
+    m.boundsStale = false;
+  }
+  TouchingBodies touching(*rec->body, std::max(0.0f, margin));
+  m.world.contactTest(rec->body.get(), touching);
+  return touching.found;
 }
 
 float PhysicsWorld::interpolationAlpha() const {

@@ -18,6 +18,7 @@
 // Ray casts see the world as of the last step plus whatever was added since.
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
@@ -67,6 +68,10 @@ class PhysicsWorld : public System {
   // colliders. `direction` need not be unit length. False when nothing is hit.
   bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers = false,
                const RigidBody* ignore = nullptr);
+
+  // The other rigid bodies whose solid shapes come within `margin` metres of `body`'s (or overlap
+  // it), whether or not either is solid to bodies; empty while `body` is not simulated.
+  std::vector<RigidBody*> bodiesTouching(const RigidBody& body, float margin = 0);
 
   // How far game time runs ahead of the last physics step, in steps (0 … 1), for drawing
   // interpolated bodies (RigidBody::interpolatedPose).

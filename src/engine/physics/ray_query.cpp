@@ -7,12 +7,15 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/physics/rigid_body.h"
+
 namespace engine::physics_detail {
 
 bool RayQuery::needsCollision(btBroadphaseProxy* proxy) const {
   const Handle* h = handleOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   if (!h) return false;
   if (!hitTriggers_ && h->isTrigger()) return false;
+  if (h->body && (skipBodies_ || !h->body->solidToBodies())) return false;
   return !(ignore_ && h->body == ignore_);
 }
 

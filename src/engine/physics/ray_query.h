@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the physics module: the closest hit along a ray, skipping triggers unless asked and
-// everything that moves with one rigid body (the wheel rays skip their own vehicle).
+// everything that moves with one rigid body (the wheel rays skip their own vehicle). Bodies that
+// are not solid to other bodies are never hit.
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -16,6 +17,10 @@ class RayQuery : public btCollisionWorld::ClosestRayResultCallback {
     m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   }
 
+  // Static geometry (and triggers, when asked) only: the wheels of a body that is not solid to
+  // other bodies stand on nothing that moves.
+  void skipBodies() { skipBodies_ = true; }
+
   bool needsCollision(btBroadphaseProxy* proxy) const override;
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override;
   // Offers an exact hit at `fraction` of the segment on part `part` of `object` (-1: the object's
@@ -29,6 +34,7 @@ class RayQuery : public btCollisionWorld::ClosestRayResultCallback {
  private:
   const RigidBody* ignore_;
   bool hitTriggers_;
+  bool skipBodies_ = false;
   int part_ = -1;
 };
 

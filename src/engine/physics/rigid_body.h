@@ -18,6 +18,10 @@
 //    from code teleports the body (its velocity stays). interpolatedPose() gives the pose between
 //    the last two steps for drawing.
 //  - A kinematic body follows its transform and pushes dynamic bodies; forces do not move it.
+//  - A body that is not solid to bodies still stands on static geometry and meets triggers, but
+//    passes through every other body, ray casts and wheels look through it, and its own wheels
+//    stand on static geometry only: a vehicle put down where another one stands waits in it
+//    without either being pushed away.
 
 #include "engine/core/component.h"
 #include "engine/core/field_codecs.h"
@@ -93,6 +97,8 @@ class RigidBody : public Component {
   void setInterpolation(bool on) { interpolate_ = on; }
   bool continuousCollision() const { return continuous_; }
   void setContinuousCollision(bool on);
+  bool solidToBodies() const { return solidToBodies_; }
+  void setSolidToBodies(bool on);
 
   Vec3 velocity() const;
   void setVelocity(Vec3 v);
@@ -155,6 +161,7 @@ class RigidBody : public Component {
   bool isKinematic_ = false;
   bool interpolate_ = false;
   bool continuous_ = true;
+  bool solidToBodies_ = true;
   OptionalVec3 centerOfMass_;
   bool inertiaWritten_ = false;
   Vec3 inertia_{1, 1, 1};

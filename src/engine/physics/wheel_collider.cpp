@@ -51,6 +51,7 @@
 #include "engine/physics/bullet_bridge.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/ray_query.h"
+#include "engine/physics/rigid_body.h"
 
 namespace engine {
 
@@ -229,6 +230,7 @@ void WheelCollider::senseStepInternal(physics_detail::WheelStep& step) {
   const float reach = d + r + fall;
   const btVector3 from = bc + bu * lift, to = bc - bu * reach;
   physics_detail::RayQuery ray(from, to, step.owner, false);
+  if (step.owner && !step.owner->solidToBodies()) ray.skipBodies();
   physics_detail::castRay(*step.world, from, to, ray);
   if (!ray.hasHit()) return;
 
