@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
       {"garage_stage", world_gen::buildGarageStage()}, {"ride_hud", world_gen::buildRideHud()},
   };
   for (auto& set : world_gen::buildRiderSets()) prefabs.push_back(std::move(set));
+  for (auto& car : world_gen::buildCars()) prefabs.push_back(std::move(car));
   for (const auto& [name, object] : prefabs) {
     const auto file = assets / "prefabs" / (name + ".json");
     if (!writeText(file, world_gen::formatObject(object))) {

@@ -73,6 +73,7 @@ void TrafficSystem::placeCar(engine::Object& path, engine::Vec3 at, engine::Quat
   engine::Object* model = IaCars[static_cast<size_t>(pick)].get();
   if (!model) throw std::runtime_error("TrafficSystem.IaCars element " + std::to_string(pick) + " is missing");
   engine::Object* car = engine().instantiate(*model, at, rotation);
+  if (!car) throw std::runtime_error("TrafficSystem could not copy " + model->path());
   car->setParent(CarContainer.object(), true);
   if (auto* driver = car->getComponent<sdk::city::TrafficCar>()) driver->path = &path;
   ++tally;

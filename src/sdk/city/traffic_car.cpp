@@ -30,6 +30,17 @@ std::vector<TrafficCar*>& liveCars() {
 }
 uint64_t gNextSerial = 0;
 
+// The junction crossings that cars hold, so that only movements that cannot meet share one.
+struct Claim {
+  const void* car;
+  Vec3 centre, in, out;
+};
+std::vector<Claim>& claims() {
+  static std::vector<Claim> list;
+  return list;
+}
+bool straight(Vec3 in, Vec3 out) { return engine::dot(in, out) > 0.9f; }
+
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 float flatDistance(Vec3 a, Vec3 b) { return flat(a - b).magnitude(); }
 
@@ -51,7 +62,9 @@ void TrafficCar::describe(engine::TypeBuilder<TrafficCar>& t) {
       .property("clearAhead", &TrafficCar::clearAhead)
       .property("blockedFor", &TrafficCar::blockedFor)
       .property("stillFor", &TrafficCar::stillFor)
-      .property("currentPath", &TrafficCar::currentPath);
+      .property("currentPath", &TrafficCar::currentPath)
+      .property("waitingFor", &TrafficCar::waitingFor)
+      .property("heldBy", &TrafficCar::heldBy);
 }
 
 std::string TrafficCar::modeName() const {
@@ -67,6 +80,8 @@ std::string TrafficCar::modeName() const {
   }
   return "driving";
 }
+
+engine::Object* TrafficCar::waitingFor() const { return yieldingTo_ ? &yieldingTo_->object() : nullptr; }
 
 bool TrafficCar::solid() const { return body_ && body_->solidToBodies(); }
 
@@ -85,9 +100,38 @@ void TrafficCar::onEnable() {
   }
 }
 
+void TrafficCar::releaseClaim() {
+  auto& list = claims();
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const Claim& c) { return c.car == this; }), list.end());
+  claim_ = -1;
+}
+
+bool TrafficCar::mayEnter(const Crossing& c) const {
+  for (const Claim& other : claims()) {
+    if (other.car == this || flatDistance(other.centre, c.centre) > 3) continue;
+    const float along = engine::dot(other.in, c.in);
+    const bool sameWay = along > 0.9f;
+    const bool straightAcross = along < -0.9f && straight(other.in, other.out) && straight(c.in, c.out);
+    if (!sameWay && !straightAcross) return false;
+  }
+  // Not into a junction it could not leave: the lane beyond needs room for the whole car.
+  for (const TrafficCar* other : liveCars()) {
+    if (other == this || !other->started_ || !other->solid() || &other->engine() != &engine()) continue;
+    if (flatDistance(other->transform().position(), c.exit) < halfLength_ + other->halfLength_ + 1 &&
+        std::fabs(other->car_ ? other->car_->forwardSpeed() : 0) < 1)
+      return false;
+  }
+  return true;
+}
+
 void TrafficCar::onDisable() {
+  releaseClaim();
   auto& cars = liveCars();
   cars.erase(std::remove(cars.begin(), cars.end(), this), cars.end());
+  // Nobody waits for a car that has gone.
+  for (TrafficCar* c : cars)
+    if (c->yieldingTo_ == this) c->yieldingTo_ = nullptr;
+  yieldingTo_ = nullptr;
 }
 
 void TrafficCar::onStart() {
@@ -128,7 +172,9 @@ void TrafficCar::onStart() {
 }
 
 void TrafficCar::loadPath() {
+  releaseClaim();
   points_.clear();
+  crossings_.clear();
   containerAt_.clear();
   segment_ = 0;
   along_ = 0;
@@ -148,7 +194,7 @@ void TrafficCar::appendContainer(WaypointContainer& c, bool withConnector) {
   auto add = [&](Vec3 p) {
     const float s = points_.empty() ? 0 : points_.back().s + flatDistance(points_.back().p, p);
     if (!points_.empty() && s - points_.back().s < 1e-3f) return;
-    points_.push_back({p, s});
+    points_.push_back({p, s, -1});
     containerAt_.push_back(&c.object());
   };
   if (withConnector && !points_.empty()) {
@@ -162,13 +208,44 @@ void TrafficCar::appendContainer(WaypointContainer& c, bool withConnector) {
     const float d = flatDistance(a, b), k = 0.39f * d;
     const Vec3 h1 = a + da * k, h2 = b - db * k;
     const int steps = std::max(2, static_cast<int>(std::ceil(d / kConnectorStep)));
+    Crossing crossing;
+    crossing.centre = last_ && last_->junction.set ? last_->junction.value : (a + b) * 0.5f;
+    crossing.in = da;
+    crossing.out = db;
+    crossing.exit = b;
+    crossing.from = points_.back().s;
+    const int index = static_cast<int>(crossings_.size());
+    crossings_.push_back(crossing);
     for (int i = 1; i < steps; ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(steps), u = 1 - t;
       add(a * (u * u * u) + h1 * (3 * u * u * t) + h2 * (3 * u * t * t) + b * (t * t * t));
+      points_.back().crossing = index;
     }
+    crossings_[static_cast<size_t>(index)].to = points_.back().s + flatDistance(points_.back().p, b);
   }
   for (int i = 0; i < n; ++i) add(c.waypointPosition(i));
   last_ = &c;
+}
+
+void TrafficCar::repick(size_t firstCrossingPoint) {
+  if (firstCrossingPoint == 0 || firstCrossingPoint >= points_.size()) return;
+  const int crossing = points_[firstCrossingPoint].crossing;
+  engine::Object* from = containerAt_[firstCrossingPoint - 1].get();
+  WaypointContainer* here = from ? from->getComponent<WaypointContainer>() : nullptr;
+  engine::Object* was = containerAt_[firstCrossingPoint].get();
+  if (!here || crossing < 0) return;
+  std::vector<WaypointContainer*> open;
+  for (const auto& n : here->next)
+    if (WaypointContainer* w = n.get();
+        w && &w->object() != was && w->object().activeInHierarchy() && w->waypointCount() > 0)
+      open.push_back(w);
+  if (open.empty()) return;
+  points_.resize(firstCrossingPoint);
+  containerAt_.resize(firstCrossingPoint);
+  crossings_.resize(static_cast<size_t>(crossing));
+  last_ = here;
+  appendContainer(*open[static_cast<size_t>(engine().random().range(0, static_cast<int>(open.size()) - 1))], true);
+  extendPath();
 }
 
 void TrafficCar::extendPath() {
@@ -237,13 +314,26 @@ float TrafficCar::curveLimit(float speed) const {
   return limit;
 }
 
-float TrafficCar::obstacleDistance(Vec3 at, Vec3 forward, Vec3 aim) {
+bool TrafficCar::waitsOn(const TrafficCar& other) const {
+  // Follow who waits for whom from `other`; a ring back to this car is broken by its oldest car.
+  uint64_t oldest = serial_;
+  const TrafficCar* c = &other;
+  for (int hops = 0; c && hops < 12; ++hops) {
+    if (c == this) return oldest == serial_;
+    oldest = std::min(oldest, c->serial_);
+    c = c->yieldingTo_;
+  }
+  return false;
+}
+
+float TrafficCar::obstacleDistance(Vec3 at, Vec3 forward, Vec3 aim, float offset) {
   const float speed = std::max(0.0f, car_->forwardSpeed());
   const float range = std::max(15.0f, speed * speed / (2 * deceleration) + gap + 12);
-  const float offset = mode_ == Mode::Detour ? detourSide_ * detourOffset : 0;
   float best = 1e6f;
   yieldingTo_ = nullptr;
   blockerSpeed_ = 0;
+  blockerStays_ = false;
+  heldBy_.clear();
 
   // Where `q` meets the path ahead (within `reach` across it), as arc length past the car's own.
   auto onPath = [&](Vec3 q, float reach, float& alongOut, Vec3& tangent) {
@@ -257,7 +347,9 @@ float TrafficCar::obstacleDistance(Vec3 at, Vec3 forward, Vec3 aim) {
       const Vec3 dir = ab * (1 / std::sqrt(len2));
       const Vec3 right{dir.z, 0, -dir.x};
       const float lateral = engine::dot(flat(q - c), right) - offset;
-      if (std::fabs(lateral) < reach) {
+      // Off either end of the stretch the point must be near its end, not merely beside its line.
+      const float beyond = std::fabs(engine::dot(flat(q - c), dir));
+      if (std::fabs(lateral) < reach && beyond < reach) {
         alongOut = points_[i].s + t * std::sqrt(len2) - along_;
         tangent = dir;
         return true;
@@ -272,8 +364,8 @@ float TrafficCar::obstacleDistance(Vec3 at, Vec3 forward, Vec3 aim) {
     if (other == this || !other->started_ || !other->solid() || &other->engine() != &engine()) continue;
     const Vec3 q = other->transform().position();
     if (flat(q - at).sqrMagnitude() > nearEnough) continue;
-    // Two cars that wait for each other: the one placed later gives way.
-    if (other->yieldingTo_ == this && other->serial_ > serial_) continue;
+    // Cars that wait on one another in a ring: the one placed first goes.
+    if (waitsOn(*other)) continue;
     const Vec3 otherForward = flat(other->transform().forward()).normalized();
     const bool aligned = std::fabs(engine::dot(otherForward, forward)) > 0.7f;
     const float across = aligned ? other->halfWidth_ : other->halfLength_;
@@ -285,6 +377,10 @@ float TrafficCar::obstacleDistance(Vec3 at, Vec3 forward, Vec3 aim) {
     if (d < best) {
       best = d;
       yieldingTo_ = other;
+      // A car queueing behind others will move; one that has stood far longer than any queue
+      // lasts is stuck, and counts as standing for good.
+      blockerStays_ = other->still_ > blockedSeconds + 5;
+      heldBy_ = "a car";
       blockerSpeed_ = other->body_ ? other->body_->velocity().magnitude() : 0;
     }
   }
@@ -300,6 +396,8 @@ float TrafficCar::obstacleDistance(Vec3 at, Vec3 forward, Vec3 aim) {
         best = d;
         yieldingTo_ = nullptr;
         blockerSpeed_ = playerBody ? playerBody->velocity().magnitude() : 0;
+        blockerStays_ = blockerSpeed_ < kMovingSpeed;
+        heldBy_ = "the player";
       }
     }
   }
@@ -316,6 +414,8 @@ float TrafficCar::obstacleDistance(Vec3 at, Vec3 forward, Vec3 aim) {
         best = hit.distance - gap;
         yieldingTo_ = nullptr;
         blockerSpeed_ = hit.rigidBody ? hit.rigidBody->velocity().magnitude() : 0;
+        blockerStays_ = blockerSpeed_ < kMovingSpeed;
+        heldBy_ = hit.object ? hit.object->path() : "an obstacle";
       }
     }
   }
@@ -404,7 +504,40 @@ void TrafficCar::onPhysicsStep() {
   for (const auto& z : zones_)
     if (const SAICBrakeZone* zone = z.get()) wanted = std::min(wanted, zone->targetSpeed / 3.6f);
   wanted = std::min(wanted, curveLimit(std::max(0.0f, speed)));
-  const float clear = obstacleDistance(at, forward, aim);
+  float clear = obstacleDistance(at, forward, aim, mode_ == Mode::Detour ? detourSide_ * detourOffset : 0);
+
+  // Junctions: the car goes into the next crossing only when it may, and holds it until its tail
+  // is across.
+  if (claim_ >= 0 && along_ - back_ > crossings_[static_cast<size_t>(claim_)].to) releaseClaim();
+  const float stopping = std::max(0.0f, speed) * std::max(0.0f, speed) / (2 * deceleration) + 4;
+  for (size_t i = segment_; i < points_.size(); ++i) {
+    const Point& pt = points_[i];
+    if (pt.s - along_ - front_ > stopping) break;
+    if (pt.crossing < 0) continue;
+    if (pt.crossing == claim_) break;
+    const Crossing& c = crossings_[static_cast<size_t>(pt.crossing)];
+    // Into the junction only with room beyond it for the whole car, so nobody stops inside.
+    const bool room = clear >= c.to - along_ - front_ + 2 * halfLength_ + gap;
+    // A car held at the line far longer than a junction takes to clear goes all the same: the
+    // others there wait on each other in a ring, and one must move first.
+    const bool overdue = still_ > 10 && claim_ < 0;
+    if (claim_ < 0 && ((room && mayEnter(c)) || overdue)) {
+      claim_ = pt.crossing;
+      claims().push_back({this, c.centre, c.in, c.out});
+      gateWait_ = 0;
+    } else {
+      if (c.from - along_ - front_ - 0.5f < clear) heldBy_ = room ? "a junction" : "no room beyond a junction";
+      clear = std::min(clear, c.from - along_ - front_ - 0.5f);
+      blockerStays_ = false;  // a junction clears
+      // Held at the line for long, it takes another way out: the cars of a block's ring that
+      // all wait for room in the next street would otherwise wait for good.
+      if (std::fabs(speed) < kMovingSpeed && (gateWait_ += dt) > 6) {
+        gateWait_ = 0;
+        if (claim_ < 0) repick(static_cast<size_t>(i));
+      }
+    }
+    break;
+  }
   clearAhead_ = clear;
   const float free = clear <= 0 ? 0 : std::sqrt(2 * deceleration * clear);
   targetSpeed_ = std::min(wanted, free);
@@ -435,21 +568,32 @@ void TrafficCar::onPhysicsStep() {
   }
   car_->move(throttle, brake, steer);
 
-  // Blocked by something that stays put: back off and steer round it.
-  const bool held = wanted > 1 && targetSpeed_ < 0.5f && mode_ == Mode::Driving;
-  if (held && !moving && blockerSpeed_ < kMovingSpeed) blocked_ += dt;
+  // Blocked by something that stays put: back off and steer round it (the other way round when
+  // the way round is blocked too).
+  const bool held = wanted > 1 && targetSpeed_ < 0.5f && mode_ != Mode::Backing;
+  if (held && !moving && blockerStays_) blocked_ += dt;
   else if (moving || !held) blocked_ = 0;
   if (blocked_ >= blockedSeconds) {
     blocked_ = 0;
+    const bool again = mode_ == Mode::Detour;
     mode_ = Mode::Backing;
     modeTime_ = 0;
-    // Round the left unless something stands there.
-    detourSide_ = -1;
-    if (engine::PhysicsWorld* world = engine::physics(engine())) {
-      engine::RaycastHit hit;
-      const Vec3 left{-forward.z, 0, forward.x};
-      if (world->raycast(at + Vec3{0, kProbeHeight, 0}, left, detourOffset + halfWidth_, hit, false, body_))
-        detourSide_ = 1;
+    // Round the left unless something stands there, and only once the way round is clear of
+    // oncoming cars for a stretch.
+    detourSide_ = again ? -detourSide_ : -1;
+    if (!again)
+      if (engine::PhysicsWorld* world = engine::physics(engine())) {
+        engine::RaycastHit hit;
+        const Vec3 left{-forward.z, 0, forward.x};
+        if (world->raycast(at + Vec3{0, kProbeHeight, 0}, left, detourOffset + halfWidth_, hit, false, body_))
+          detourSide_ = 1;
+      }
+    const TrafficCar* holding = yieldingTo_;
+    const float round = obstacleDistance(at, forward, aim, detourSide_ * detourOffset);
+    yieldingTo_ = holding;
+    if (round < detourLength) {
+      mode_ = again ? Mode::Detour : Mode::Driving;
+      blocked_ = blockedSeconds - 2;  // look again in a moment
     }
   }
 }

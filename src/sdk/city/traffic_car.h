@@ -60,27 +60,46 @@ class TrafficCar : public engine::Component {
   // The road path the car is on now (changes at each junction).
   engine::Object* currentPath() const;
   uint64_t serial() const { return serial_; }
+  // The traffic car it waits for now, if that is what holds it.
+  engine::Object* waitingFor() const;
+  // What it brakes for now: "a car", "the player", "a junction", an obstacle's path, or nothing.
+  const std::string& heldBy() const { return heldBy_; }
   float halfWidth() const { return halfWidth_; }
   float halfLength() const { return halfLength_; }
 
  private:
   struct Point {
     engine::Vec3 p;
-    float s;  // arc length from the first point kept
+    float s;            // arc length from the first point kept
+    int crossing = -1;  // a point of the curve across a junction: its index in crossings_
   };
+  // One crossing of a junction on the path: where, which way in and out, where it ends.
+  struct Crossing {
+    engine::Vec3 centre, in, out, exit;
+    float from = 0, to = 0;  // arc lengths of its first and last points
+  };
+  // May the car go into the crossing now: no other car is on a crossing of that junction that
+  // cuts across it, and the lane beyond has room.
+  bool mayEnter(const Crossing& c) const;
+  void releaseClaim();
+  // Takes another of the paths out of the junction whose crossing starts at that point.
+  void repick(size_t firstCrossingPoint);
   void loadPath();
   void appendContainer(WaypointContainer& c, bool withConnector);
   void extendPath();
   engine::Vec3 pointAt(float s) const;
   void advance(engine::Vec3 at);
   float curveLimit(float speed) const;
-  float obstacleDistance(engine::Vec3 at, engine::Vec3 forward, engine::Vec3 aim);
+  float obstacleDistance(engine::Vec3 at, engine::Vec3 forward, engine::Vec3 aim, float offset);
   void waitForPlace();
+  bool waitsOn(const TrafficCar& other) const;
   void rightIfTipped();
 
   SAICSmartAICar* car_ = nullptr;
   engine::RigidBody* body_ = nullptr;
   std::vector<Point> points_;
+  std::vector<Crossing> crossings_;
+  int claim_ = -1;                                        // the crossing it holds (index in crossings_), -1 none
   size_t segment_ = 0;                                    // index of the point the car last passed
   float along_ = 0;                                       // the car's arc length on the path
   engine::Ref<WaypointContainer> last_;                   // the container whose waypoints end the path now
@@ -96,6 +115,9 @@ class TrafficCar : public engine::Component {
   float detourSide_ = -1;
   const TrafficCar* yieldingTo_ = nullptr;
   float blockerSpeed_ = 0;
+  bool blockerStays_ = false;
+  float gateWait_ = 0;
+  std::string heldBy_;
   float halfWidth_ = 0.9f, front_ = 2.2f, back_ = 2.2f, halfLength_ = 2.2f;
   uint64_t serial_ = 0;
   bool started_ = false;
