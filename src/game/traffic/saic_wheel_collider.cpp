@@ -41,14 +41,18 @@ void SAICWheelCollider::onStart() {
 }
 
 void SAICWheelCollider::onPhysicsStep() {
-  SAICSkidmarks* manager = skidmarks.get();
-  if (!manager) return;
+  if (!skidmarks) return;
   engine::WheelHit hit;
   if (engine::WheelCollider* wheel = wheelCollider.get()) wheel->getGroundHit(hit);
+  const engine::RigidBody* body = carRigid.get();
+  watch(hit, body ? body->velocity() : engine::Vec3{});
+}
+
+void SAICWheelCollider::watch(const engine::WheelHit& hit, engine::Vec3 velocity) {
+  SAICSkidmarks* manager = skidmarks.get();
+  if (!manager) return;
   wheelSlipAmountSideways = std::fabs(hit.sidewaysSlip);
   wheelSlipAmountForward = std::fabs(hit.forwardSlip);
-  const engine::RigidBody* body = carRigid.get();
-  const engine::Vec3 velocity = body ? body->velocity() : engine::Vec3{};
   if ((wheelSlipAmountForward > kForwardSlipStart || wheelSlipAmountSideways > startSlipValue) &&
       velocity.magnitude() > kMinSpeed) {
     const float step = engine().time().fixedStep();

@@ -29,6 +29,9 @@ class SAICWheelCollider : public engine::Component {
   static void describe(engine::TypeBuilder<SAICWheelCollider>& t);
   void onStart() override;
   void onPhysicsStep() override;
+  // One step's watch over the wheel's contact: what onPhysicsStep does with the wheel's ground hit
+  // and the car's velocity.
+  void watch(const engine::WheelHit& hit, engine::Vec3 carVelocity);
 };
 
 }  // namespace game

@@ -193,9 +193,12 @@ TEST_F(TrafficSystemTest, TheMarkingSetsChangeOnlyWhenBothMarkingsAreThere) {
         {"name": "Road-Mark-Rev", "children": [)" +
                               (c.withHidden ? R"({"name": "RoadMarkRev"})" : R"({"name": "Other2"})") + "]}";
     loadSceneJson(spawnerScene({{{0, 0, 10}, {0, 0, 20}}}, false, R"(["Models/CarA"])", marks));
-    if (engine::Object* o = eng().activeScene()->find("Road-Mark/RoadMark")) EXPECT_EQ(o->activeSelf(), c.roadMark);
-    if (engine::Object* o = eng().activeScene()->find("Road-Mark-Rev/RoadMarkRev"))
+    if (engine::Object* o = eng().activeScene()->find("Road-Mark/RoadMark")) {
+      EXPECT_EQ(o->activeSelf(), c.roadMark);
+    }
+    if (engine::Object* o = eng().activeScene()->find("Road-Mark-Rev/RoadMarkRev")) {
       EXPECT_EQ(o->activeSelf(), c.roadMarkRev);
+    }
   }
 }
 
