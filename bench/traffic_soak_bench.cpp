@@ -24,6 +24,7 @@
 #include "app/runner.h"
 #include "engine/core/engine.h"
 #include "engine/core/progress_store.h"
+#include "game/ride/timer_reduce.h"
 #include "sdk/city/traffic_car.h"
 
 namespace {
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
     }
   }
   auto e = app::makeEngine(TT_DEFAULT_ASSET_DIR, true);
+  // An error in a car's step would leave it standing: say so.
+  int errors = 0;
+  e->log().addSink([&errors](const engine::LogLine& l) {
+    if (l.level == engine::LogLevel::Error && ++errors <= 20) std::fprintf(stderr, "error: %s\n", l.text.c_str());
+  });
   e->setStore(engine::ProgressStore::inMemory(e->log()));
   e->settings().load(e->assetDir() / "settings.json", {}, e->log());
   e->device().setScreen(1280, 720, 96);
@@ -75,6 +81,8 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   for (int s = 1; s <= seconds; ++s) {
     for (int f = 0; f < perSecond; ++f) e->frame(dt);
+    // The ride freezes when the fuel runs out: keep the tank full, as a rider who refills would.
+    if (auto* fuel = e->findFirst<game::TimerReduce>()) fuel->timeLeft = fuel->temp;
     engine::Object* container = e->find("CarContainer");
     int cars = 0;
     if (container)
@@ -82,6 +90,7 @@ int main(int argc, char** argv) {
     if (s == static_cast<int>(from * 60)) rssStart = residentMiB();
     if (s <= from * 60) continue;
     counts.push_back(cars);
+    if (trace && s % 5 == 0) std::fprintf(stderr, "count t=%d %d\n", s, cars);
     for (auto* car : e->findAllComponents<sdk::city::TrafficCar>()) {
       const float still = car->stillFor();
       if (still > longestStill) {
@@ -92,11 +101,16 @@ int main(int argc, char** argv) {
                       car->modeName().c_str());
         longestWhere = where;
       }
-      if (trace && still > 15 && std::fmod(still, 30.0f) < 1.0f) {
+      if (trace && still > 15 && std::fmod(still, 10.0f) >= 5 && std::fmod(still, 10.0f) < 6) {
         const engine::Vec3 p = car->transform().position();
-        std::fprintf(stderr, "t=%d s: %s #%llu still %.0f s at (%.1f, %.1f, %.1f) mode %s clear %.1f target %.1f\n", s,
-                     car->object().name().c_str(), static_cast<unsigned long long>(car->serial()), still, p.x, p.y, p.z,
-                     car->modeName().c_str(), car->clearAhead(), car->targetKmh());
+        const engine::Object* w = car->waitingFor();
+        const auto* wc = w ? w->getComponent<sdk::city::TrafficCar>() : nullptr;
+        std::fprintf(stderr,
+                     "t=%d s: %s #%llu still %.0f s at (%.1f, %.1f, %.1f) mode %s clear %.1f target %.1f held by %s "
+                     "(#%llu)\n",
+                     s, car->object().name().c_str(), static_cast<unsigned long long>(car->serial()), still, p.x, p.y,
+                     p.z, car->modeName().c_str(), car->clearAhead(), car->targetKmh(), car->heldBy().c_str(),
+                     static_cast<unsigned long long>(wc ? wc->serial() : 0));
       }
     }
   }

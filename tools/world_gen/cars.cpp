@@ -95,7 +95,9 @@ Json buildCar(const CarKind& k) {
                      {"drag", 0.02},
                      {"angularDrag", 0.6},
                      {"centerOfMass", vec({0, kClearance + 0.25, 0})},
-                     {"continuousCollision", false}});
+                     {"continuousCollision", false},
+                     // The traffic car finds its brake zones on its path; the street volumes are the bike's.
+                     {"detectTriggers", false}});
   addComponent(car, boxCollider({0, (kClearance + H) / 2, 0}, {W, H - kClearance, L}));
   addComponent(car, {{"type", "SAICSmartAICar"},
                      {"frontLeftWheel", "WheelFL"},

@@ -61,6 +61,7 @@ void addToWorld(BodyRecord& record) {
   const bool kinematic = record.owner->isKinematic();
   int mask = kinematic ? kMaskKinematic : kMaskDynamic;
   if (!record.owner->solidToBodies()) mask &= ~(kGroupDynamic | kGroupKinematic | kGroupBodyTrigger);
+  if (!record.owner->detectTriggers()) mask &= ~(kGroupBodyTrigger | kGroupStaticTrigger);
   record.world->addRigidBody(record.body.get(), kinematic ? kGroupKinematic : kGroupDynamic, mask);
   record.inWorld = true;
   updateSleepMode(record);

@@ -32,6 +32,7 @@ void RigidBody::describe(TypeBuilder<RigidBody>& t) {
   t.field("interpolate", &RigidBody::interpolate_);
   t.field("centerOfMass", &RigidBody::centerOfMass_);
   t.field("continuousCollision", &RigidBody::continuous_);
+  t.field("detectTriggers", &RigidBody::detectTriggers_);
   t.property("solidToBodies", &RigidBody::solidToBodies);
 }
 
@@ -95,6 +96,16 @@ void RigidBody::setSolidToBodies(bool on) {
   solidToBodies_ = on;
   if (!live()) return;
   // The broadphase keeps the filter a body was added with: take it out and put it back.
+  physics_detail::BodyRecord& rec = *binding_.record;
+  physics_detail::removeFromWorld(rec);
+  physics_detail::addToWorld(rec);
+  rec.body->activate(true);
+}
+
+void RigidBody::setDetectTriggers(bool on) {
+  if (detectTriggers_ == on) return;
+  detectTriggers_ = on;
+  if (!live()) return;
   physics_detail::BodyRecord& rec = *binding_.record;
   physics_detail::removeFromWorld(rec);
   physics_detail::addToWorld(rec);

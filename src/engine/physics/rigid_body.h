@@ -99,6 +99,10 @@ class RigidBody : public Component {
   void setContinuousCollision(bool on);
   bool solidToBodies() const { return solidToBodies_; }
   void setSolidToBodies(bool on);
+  // Off: trigger volumes neither notice the body nor report it, and the physics step spends
+  // nothing on testing it against them (a car that finds its zones by itself).
+  bool detectTriggers() const { return detectTriggers_; }
+  void setDetectTriggers(bool on);
 
   Vec3 velocity() const;
   void setVelocity(Vec3 v);
@@ -162,6 +166,7 @@ class RigidBody : public Component {
   bool interpolate_ = false;
   bool continuous_ = true;
   bool solidToBodies_ = true;
+  bool detectTriggers_ = true;
   OptionalVec3 centerOfMass_;
   bool inertiaWritten_ = false;
   Vec3 inertia_{1, 1, 1};

@@ -59,8 +59,10 @@ void SAICSmartAICar::onFrame() {
     if (!wheel || wheel->transform().childCount() == 0) continue;
     engine::Vec3 p;
     engine::Quat q;
-    wheel->getWorldPose(p, q);
-    wheel->transform().child(0)->setPositionAndRotation(p, q);
+    wheel->getLocalPose(p, q);
+    engine::Transform* model = wheel->transform().child(0);
+    model->setLocalPosition(p);
+    model->setLocalRotation(q);
   }
 }
 
