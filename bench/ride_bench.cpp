@@ -6,9 +6,9 @@
 //              [--scene NAME] [--assets DIR]
 //
 // For tuning: --only runs one manoeuvre (accel, stop, straight, turn, wheelie, stoppie, jump,
-// settle, tunnel, trigger, cost, or autopilot: the autopilot's route in --scene, GamePlay unless
-// given; canal: the city's three canal jumps, the slowest approach that clears each and the speed
-// a rider reaches on the way there; forecourt: each bike put at the repair shop's fixed pose);
+// settle, crash (the crash rides: whether the rider comes off), tunnel, trigger, cost, or autopilot: the autopilot's
+// route in --scene, GamePlay unless given; canal: the city's three canal jumps, the slowest approach that clears each
+// and the speed a rider reaches on the way there; forecourt: each bike put at the repair shop's fixed pose);
 // --set changes a field of the bike before it starts (repeatable; PATH is a child of the
 // bike: "coll_rear_wheel:WheelCollider.radius=0.3"); --trace prints the ride every 0.1 s
 // (TRACE_EVERY=N in the environment: every N physics steps).
@@ -39,6 +39,7 @@
 #include "game/bike/autopilot.h"
 #include "game/bike/bike_controller.h"
 #include "game/bike/control_hub.h"
+#include "game/bike/rider_crash.h"
 #include "traffic_setup.h"
 
 namespace {
@@ -105,7 +106,7 @@ class Ride {
   explicit Ride(int bikeNo, const std::string& scene = "TestGround") : eng_(makeBenchEngine()) {
     eng_->store().setInt("CarNo", bikeNo);
     if (!eng_->loadSceneNow(scene)) throw std::runtime_error("the scene " + scene + " did not load");
-    bike_ = eng_->find(std::string("Bikes/") + kBikeNames[bikeNo - 1]);
+    bike_ = eng_->find(std::string(kBikeNames[bikeNo - 1]));
     if (!bike_) throw std::runtime_error("no bike object for bike " + std::to_string(bikeNo));
     ctl_ = bike_->getComponent<game::BikeController>();
     body_ = bike_->getComponent<engine::RigidBody>();
@@ -234,6 +235,15 @@ struct BikeFigures {
   float turnLean = 0, turnRadius = 0;
   float liftEspOff = 0, liftEspOn = 0, stoppie = 0;
   float jump = 0, settleSpeed = 0;
+  // Whether the rider came off: into the wall head-on at 60 and 20 km/h, scraping it at 30 degrees
+  // at 60 km/h, over the 12 cm kerb at 30 km/h, the ramp jump, a 3 m drop pitched 60 degrees nose
+  // down at 40 km/h. Empty until ridden.
+  struct Crash {
+    const char* key;
+    int result = -1;  // -1 not ridden, 0 stayed on, 1 came off
+  };
+  std::vector<Crash> crashes = {{"crash_wall_60"}, {"crash_wall_20"}, {"crash_scrape_60"},
+                                {"crash_kerb_30"}, {"crash_ramp"},    {"crash_nose_down"}};
 };
 
 constexpr float kSettle = 1.5f;  // seconds a freshly loaded bike gets to stand on its wheels
@@ -415,6 +425,106 @@ float settleSpeed(int bikeNo) {
   return r.body().velocity().magnitude();
 }
 
+// ---- crash rides: does the rider come off? -------------------------------------------------------
+
+bool crashedNow(Ride& r) {
+  if (!r.ctl().crashed) return false;
+  if (gTrace)
+    if (auto* rider = r.bike().getComponent<game::RiderCrash>())
+      std::fprintf(stderr, "rider off at t %.2f: %s (%.1f km/h)\n", r.time(), rider->crashCause.c_str(),
+                   rider->crashImpactKmh);
+  return true;
+}
+
+// At `kmh` into the 0.5 m wall, `yaw` degrees off head-on; watched until 1.5 s after the bike
+// first reaches the wall.
+bool wallRide(int bikeNo, float kmh, float yaw) {
+  Ride r(bikeNo);
+  engine::Object* wall = r.eng().find("TunnelWall");
+  if (!wall) throw std::runtime_error("the test ground has no TunnelWall");
+  const engine::Vec3 w = wall->transform().position();
+  const float nearFace = w.z - wall->transform().lossyScale().z / 2;
+  const engine::Vec3 dir = engine::Quat::euler(0, yaw, 0) * engine::Vec3::forward();
+  const float run = 14;  // metres along z before the wall
+  r.place(w.x - dir.x / std::max(dir.z, 0.1f) * run, nearFace - run, yaw);
+  r.seconds(0.6f);
+  r.body().setVelocity(dir * (kmh / 3.6f));
+  float reachedAt = -1;
+  for (float t = 0; t < 8; t += kStep) {
+    r.holdSpeed(kmh);
+    r.step();
+    if (crashedNow(r)) return true;
+    if (reachedAt < 0 && r.position().z + 1.2f > nearFace) reachedAt = t;
+    if (reachedAt >= 0 && t - reachedAt > 1.5f) break;
+  }
+  if (gTrace)
+    std::fprintf(stderr, "wall ride at %.0f km/h, %.0f degrees: stayed on, ended at %.2f %.2f %.2f\n", kmh, yaw,
+                 r.position().x, r.position().y, r.position().z);
+  return false;
+}
+
+// Over the 12 cm kerb square on at 30 km/h, and 2 s on.
+bool kerbRide(int bikeNo) {
+  Ride r(bikeNo);
+  engine::Object* kerb = r.eng().find("Kerb");
+  if (!kerb) throw std::runtime_error("the test ground has no Kerb");
+  const engine::Vec3 k = kerb->transform().position();
+  r.place(k.x, k.z - 12, 0);
+  r.seconds(0.6f);
+  r.body().setVelocity(engine::Vec3::forward() * (30 / 3.6f));
+  for (float t = 0; t < 4; t += kStep) {
+    r.holdSpeed(30);
+    r.step();
+    if (crashedNow(r)) return true;
+  }
+  return false;
+}
+
+// The ramp jump at 60 km/h, watched until 2 s after the landing.
+bool rampRide(int bikeNo) {
+  Ride r(bikeNo);
+  engine::Object* street = r.eng().find("RampStreet");
+  const engine::Vec3 lane = street ? street->transform().position() : engine::Vec3{};
+  r.place(lane.x, lane.z - 35, 0);
+  r.seconds(kSettle);
+  bool flying = false;
+  float landedAt = -1;
+  for (float t = 0; t < 20; t += kStep) {
+    r.holdSpeed(60);
+    r.step();
+    if (crashedNow(r)) return true;
+    const bool grounded = r.frontGrounded() || r.rearGrounded();
+    if (!flying && !grounded && r.position().z > lane.z) flying = true;
+    if (flying && grounded && landedAt < 0) landedAt = t;
+    if (landedAt >= 0 && t - landedAt > 2) break;
+  }
+  return false;
+}
+
+// Dropped from 3 m (wheels above the ground) at 40 km/h, pitched 60 degrees nose down.
+bool noseDownDrop(int bikeNo) {
+  Ride r(bikeNo);
+  r.place(100, 300, 0);
+  r.seconds(kSettle);
+  auto* rider = r.bike().getComponent<game::RiderCrash>();
+  const float height = rider ? rider->ridingHeight() : 0.75f;
+  r.bike().transform().setPositionAndRotation({100, height + 3, 300}, engine::Quat::euler(60, 0, 0));
+  r.body().setVelocity(engine::Vec3::forward() * (40 / 3.6f));
+  r.body().setAngularVelocity({});
+  for (float t = 0; t < 3; t += kStep) {
+    r.input(0);
+    r.step();
+    if (crashedNow(r)) return true;
+  }
+  return false;
+}
+
+void crashRides(int bikeNo, BikeFigures& f) {
+  const bool results[] = {wallRide(bikeNo, 60, 0), wallRide(bikeNo, 20, 0), wallRide(bikeNo, 60, 60),
+                          kerbRide(bikeNo),        rampRide(bikeNo),        noseDownDrop(bikeNo)};
+  for (size_t i = 0; i < f.crashes.size(); ++i) f.crashes[i].result = results[i] ? 1 : 0;
+}
+
 BikeFigures measureBike(int bikeNo) {
   BikeFigures f;
   f.bike = kBikeNames[bikeNo - 1];
@@ -434,6 +544,7 @@ BikeFigures measureBike(int bikeNo) {
   if (wanted("stoppie")) f.stoppie = stoppieLift(bikeNo);
   if (wanted("jump")) f.jump = rampJump(bikeNo);
   if (wanted("settle")) f.settleSpeed = settleSpeed(bikeNo);
+  if (wanted("crash")) crashRides(bikeNo, f);
   return f;
 }
 
@@ -477,29 +588,27 @@ struct CanalJump {
 std::vector<CanalJump> canalJumps(engine::Engine& eng) {
   engine::Object* vols = eng.find("City/StreetVolumes");
   if (!vols) throw std::runtime_error("GamePlay has no City/StreetVolumes");
-  // Each ramp's volumes are slices named Ramp_x<X>_South_<i> and Ramp_x<X>_North_<i>.
-  struct Extent {
-    float x = 0, z0 = 1e9f, z1 = -1e9f, top = 0;
-  };
-  std::map<std::string, Extent> ramps;
-  for (engine::Object* v : vols->children()) {
-    const std::string& n = v->name();
-    auto* box = v->getComponent<engine::BoxCollider>();
-    const auto cut = n.rfind('_');
-    if (n.rfind("Ramp_", 0) != 0 || !box || cut == std::string::npos) continue;
-    Extent& e = ramps[n.substr(0, cut)];
-    const engine::Vec3 p = v->transform().position();
-    e.x = p.x;
-    e.z0 = std::min(e.z0, p.z - box->size.z / 2);
-    e.z1 = std::max(e.z1, p.z + box->size.z / 2);
-    e.top = std::max(e.top, box->size.y);
-  }
+  engine::PhysicsWorld* world = engine::physics(eng);
+  constexpr float kCanalSouth = 162;
   std::vector<CanalJump> jumps;
-  for (const auto& [name, south] : ramps) {
-    if (name.size() < 6 || name.compare(name.size() - 6, 6, "_South") != 0) continue;
-    auto north = ramps.find(name.substr(0, name.size() - 6) + "_North");
-    if (north == ramps.end()) continue;
-    jumps.push_back({south.x, south.z0, south.z1, south.top - 1.5f - 0.06f, north->second.z0});
+  // Each jump has a volume Landing_x<X> from the landing ramp's lip, as high over the road as the
+  // lip plus the ground's 1.5 m; the take-off ramp is found by rays down its street.
+  for (engine::Object* v : vols->children()) {
+    auto* box = v->getComponent<engine::BoxCollider>();
+    if (v->name().rfind("Landing_", 0) != 0 || !box) continue;
+    const engine::Vec3 p = v->transform().position();
+    CanalJump j{p.x, 0, 0, box->size.y - 1.5f - 0.06f, p.z - box->size.z / 2};
+    engine::RaycastHit hit;
+    float top = 0;
+    for (float z = kCanalSouth - 20; z < kCanalSouth; z += 0.05f)
+      if (world->raycast({j.x, 8, z}, {0, -1, 0}, 10, hit) && hit.point.y > top) {
+        top = hit.point.y;
+        j.lip = z;
+      }
+    // The ramp's foot: back from the lip to where the deck meets the road.
+    j.base = j.lip;
+    while (world->raycast({j.x, 8, j.base - 0.05f}, {0, -1, 0}, 10, hit) && hit.point.y > 0.1f) j.base -= 0.05f;
+    jumps.push_back(j);
   }
   std::sort(jumps.begin(), jumps.end(), [](const CanalJump& a, const CanalJump& b) { return a.height < b.height; });
   return jumps;
@@ -770,12 +879,28 @@ void printTable(const std::vector<BikeFigures>& rows, const Overall& o) {
                 num(f.recover, 2).c_str(), num(f.turnLean, 1).c_str(), num(f.turnRadius, 1).c_str(),
                 num(f.liftEspOff, 1).c_str(), num(f.liftEspOn, 1).c_str(), num(f.stoppie, 1).c_str(),
                 num(f.jump, 1).c_str(), num(f.settleSpeed, 4).c_str());
+  auto word = [](int r) { return r < 0 ? "-" : r ? "crash" : "rides"; };
+  std::printf("\n%-11s", "rider off?");
+  for (const auto& c : rows.empty() ? BikeFigures{}.crashes : rows.front().crashes) std::printf(" %15s", c.key);
+  std::printf("\n");
+  for (const auto& f : rows) {
+    std::printf("%-11s", f.bike.c_str());
+    for (const auto& c : f.crashes) std::printf(" %15s", word(c.result));
+    std::printf("\n");
+  }
   std::printf("\nwall at 150 km/h: %d of %d runs held   1 m trigger at 150 km/h: %d enter, %d exit\n", o.tunnelPasses,
               o.tunnelRuns, o.triggerEnters, o.triggerExits);
   std::printf("physics step with 1 / 10 / 40 four-wheeled vehicles: %.0f / %.0f / %.0f us\n", o.stepUs1, o.stepUs10,
               o.stepUs40);
   std::printf("ride's physics step with %d traffic cars: %.0f us, with none: %.0f us (40 bare vehicles: %.0f us)\n",
               o.trafficCars, o.trafficStepUs, o.noTrafficStepUs, o.stepUs40);
+}
+
+std::string crashJson(const BikeFigures& f) {
+  std::string out;
+  for (const auto& c : f.crashes)
+    if (c.result >= 0) out += std::string(", \"") + c.key + "\": " + (c.result ? "true" : "false");
+  return out;
 }
 
 void printJson(const std::vector<BikeFigures>& rows, const Overall& o) {
@@ -786,12 +911,12 @@ void printJson(const std::vector<BikeFigures>& rows, const Overall& o) {
         "  {\"bike\": \"%s\", \"zero_to_100_s\": %s, \"top_speed_kmh\": %s, \"stop_100_front_m\": %s, "
         "\"stop_100_rear_m\": %s, \"stop_100_both_m\": %s, \"upright_s\": %s, \"recover_10deg_s\": %s, "
         "\"turn_lean_deg\": %s, \"turn_radius_m\": %s, \"lift_esp_off_deg\": %s, \"lift_esp_on_deg\": %s, "
-        "\"stoppie_deg\": %s, \"jump_m\": %s, \"settle_speed_ms\": %s}%s\n",
+        "\"stoppie_deg\": %s, \"jump_m\": %s, \"settle_speed_ms\": %s%s}%s\n",
         f.bike.c_str(), num(f.zeroTo100, 2).c_str(), num(f.topSpeed, 1).c_str(), num(f.stopFront, 1).c_str(),
         num(f.stopRear, 1).c_str(), num(f.stopBoth, 1).c_str(), num(f.upright, 1).c_str(), num(f.recover, 2).c_str(),
         num(f.turnLean, 1).c_str(), num(f.turnRadius, 1).c_str(), num(f.liftEspOff, 1).c_str(),
         num(f.liftEspOn, 1).c_str(), num(f.stoppie, 1).c_str(), num(f.jump, 1).c_str(), num(f.settleSpeed, 4).c_str(),
-        i + 1 < rows.size() ? "," : "");
+        crashJson(f).c_str(), i + 1 < rows.size() ? "," : "");
   }
   std::printf(
       "],\n \"tunnel_passes\": %d, \"trigger_enters\": %d, \"trigger_exits\": %d, \"step_us_1\": %.1f, "

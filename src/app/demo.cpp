@@ -26,6 +26,10 @@ expect adshowing false
 call MainMenuButton Environment
 wait 2.5
 expect scene Selection
+# The free bike is on show: its select button leads to the rider page, whose RIDE starts the ride.
+call CharacterSelectButton
+wait 4.2
+expect active Canvas/RiderPanel true
 # Into the ride: the autopilot rides the real bike up the start street, collecting the keys on
 # it, over the middle jump of the canal, and on to the far end; then back to the menu.
 call MainMenuButton GamePlay

@@ -39,7 +39,7 @@ class GameFixture : public EngineFixture {
   FakeServices services;
 
   // Copies shipped prefabs into the test's asset folder, with the prefabs they build on (a bike's
-  // riders) and the engine sound the bikes name.
+  // riders), the sounds and the textures the bikes name and the riders' animation.
   void useShippedPrefabs(std::initializer_list<std::string> names) {
     std::vector<std::string> todo(names);
     std::set<std::string> copied;
@@ -51,10 +51,27 @@ class GameFixture : public EngineFixture {
       writePrefabFile(name, text);
       collectPrefabNames(nlohmann::json::parse(text, nullptr, false), todo);
     }
+    const std::filesystem::path shipped(TT_DEFAULT_ASSET_DIR);
     std::filesystem::create_directories(assetDir() / "sounds");
-    std::filesystem::copy_file(std::filesystem::path(TT_DEFAULT_ASSET_DIR) / "sounds" / "engine_idle.wav",
-                               assetDir() / "sounds" / "engine_idle.wav",
+    for (const auto& entry : std::filesystem::directory_iterator(shipped / "sounds"))
+      if (entry.path().extension() == ".wav")
+        std::filesystem::copy_file(entry.path(), assetDir() / "sounds" / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_directories(assetDir() / "textures");
+    std::filesystem::copy_file(shipped / "textures" / "skid_mark.png", assetDir() / "textures" / "skid_mark.png",
                                std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_directories(assetDir() / "anim");
+    for (const auto& entry : std::filesystem::directory_iterator(shipped / "anim"))
+      if (entry.path().extension() == ".json")
+        std::filesystem::copy_file(entry.path(), assetDir() / "anim" / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // Every shipped texture, for tests that draw or measure whole shipped prefabs.
+  void useShippedTextures() {
+    std::filesystem::remove_all(assetDir() / "textures");
+    std::filesystem::create_directory_symlink(std::filesystem::path(TT_DEFAULT_ASSET_DIR) / "textures",
+                                              assetDir() / "textures");
   }
 
  private:

@@ -5,7 +5,7 @@
 //
 // Street volumes (triggers tagged "Street") tell the ride whether a bike is on the ground: they
 // cover every surface a bike can ride on, and leave out only the canal and the air above it, so
-// that leaving a ramp's lip starts a jump and the far side ends it.
+// that flying off a ramp's lip over the canal starts a jump and the far side ends it.
 
 #include <algorithm>
 #include <cmath>
@@ -304,91 +304,38 @@ class CityBuilder {
     return volume(name, {r.cx(), bottom, r.cz()}, r.w(), r.d(), height);
   }
 
-  // What a ramp (a wedge from `base` along `yaw`) covers on the ground.
-  static Rect footprint(V3 base, double yaw, double length, double width) {
-    const double a = yaw * 3.141592653589793 / 180;
-    const double ex = base.x + std::sin(a) * length, ez = base.z + std::cos(a) * length;
-    const double hx = std::abs(std::cos(a)) * width / 2, hz = std::abs(std::sin(a)) * width / 2;
-    return {std::min(base.x, ex) - hx, std::min(base.z, ez) - hz, std::max(base.x, ex) + hx, std::max(base.z, ez) + hz};
-  }
-
-  // A ramp's volumes, a slice about a metre long at a time, each reaching as far above the deck's
-  // high end as the streets' volumes reach above the road: a bike counts as on a ramp only as close
-  // above it as on a street, so that one flying over a landing ramp comes down near its deck.
-  static void addRampVolumes(Json& vols, const std::string& name, V3 base, double yaw, double length, double lip,
-                             double width) {
-    const int slices = std::max(1, static_cast<int>(std::ceil(length - 1e-9)));
-    const double a = yaw * 3.141592653589793 / 180, step = length / slices;
-    for (int i = 0; i < slices; ++i) {
-      const V3 from{base.x + std::sin(a) * step * i, 0, base.z + std::cos(a) * step * i};
-      addChild(vols, volumeOver(name + "_" + std::to_string(i + 1), footprint(from, yaw, step, width), 0,
-                                kRoadTop + lip * (i + 1) / slices + kStreetHeight));
-    }
-  }
-
-  // Every stretch between two crossings, every crossing, the ground off the streets, the stunt
-  // park and the roads south of the city are street; the canal is not. Ramps, the stunt park's
-  // kickers and its fun box get volumes that rise with them, so that a bike riding up one stays
-  // inside until it leaves the lip; the repair yard's start at its floor.
+  // Leaving one volume while inside another counts as a take-off (and the next step as a landing),
+  // so every seam between volumes flashes a jump of nothing, and the landing it takes starts a
+  // hide of the jump display 2 s later, which cuts short the showing of a real jump that lands
+  // meanwhile. The city therefore has as few volumes as cover it, and none meet on the way up a
+  // take-off ramp or soon after a landing: the ground south of the canal in one piece, from the
+  // repair yard's floor to as high over the road as the ground's reach over the highest lip, so
+  // that a bike stays inside it up each ramp and leaves it at the canal's edge, just past the
+  // lip (the stunt park's kickers and fun box are no jumps); the ground north of it; the two
+  // bridges; and over each landing ramp one volume as high over its lip, from the lip along the
+  // street beyond to the second crossing, so that a bike coming down lands near the deck and no
+  // seam follows while the landing's value shows.
   Json volumes() {
     Json vols = node("StreetVolumes");
-    const double corridor = 2 * kHalfCorridor;
-    for (double x : kStreetX)
-      for (size_t j = 0; j + 1 < kStreetZ.size(); ++j) {
-        const double z0 = kStreetZ[j] + kHalfRoad, z1 = kStreetZ[j + 1] - kHalfRoad;
-        const std::string n = "AlongZ_x" + num(x) + "_z" + num(z0);
-        if (jumpsAt(x) && z0 < kCanalSouth && z1 > kCanalNorth) {
-          addChild(vols, volume(n, {x, 0, (z0 + kCanalSouth) / 2}, corridor, kCanalSouth - z0));
-          addChild(vols, volume(n + "_North", {x, 0, (kCanalNorth + z1) / 2}, corridor, z1 - kCanalNorth));
-        } else {
-          addChild(vols, volume(n, {x, 0, (z0 + z1) / 2}, corridor, z1 - z0));
-        }
-      }
-    for (double z : kStreetZ)
-      for (size_t i = 0; i + 1 < kStreetX.size(); ++i) {
-        const double x0 = kStreetX[i] + kHalfRoad, x1 = kStreetX[i + 1] - kHalfRoad;
-        addChild(vols, volume("AlongX_z" + num(z) + "_x" + num(x0), {(x0 + x1) / 2, 0, z}, x1 - x0, corridor));
-      }
-    for (double x : kStreetX)
-      for (double z : kStreetZ)
-        addChild(vols, volume("Crossing_x" + num(x) + "_z" + num(z), {x, 0, z}, corridor, corridor));
-    // The ground all over, off the streets: pavements, alleys, parks, yards and the fields round
-    // the city, up to the canal's banks.
-    const int southRows = 5, northRows = 3, columns = 7;
-    for (int i = 0; i < columns; ++i) {
-      const double x0 = -kWorld + i * 2 * kWorld / columns, x1 = x0 + 2 * kWorld / columns;
-      for (int j = 0; j < southRows + northRows; ++j) {
-        const bool south = j < southRows;
-        const double from = south ? -kWorld : kCanalNorth, to = south ? kCanalSouth : kWorld;
-        const double row = (to - from) / (south ? southRows : northRows), k = south ? j : j - southRows;
-        addChild(vols, volumeOver("Ground_" + std::to_string(i + 1) + "_" + std::to_string(j + 1),
-                                  {x0, from + k * row, x1, from + (k + 1) * row}, 0, kStreetHeight));
+    double highestLip = 0;
+    for (const Jump& j : kJumps) highestLip = std::max(highestLip, j.lip);
+    addChild(vols, volumeOver("GroundSouth", {-kWorld, -kWorld, kWorld, kCanalSouth}, kForecourtTop,
+                              kRoadTop + highestLip + kStreetHeight - kForecourtTop));
+    addChild(vols, volumeOver("GroundNorth", {-kWorld, kCanalNorth, kWorld, kWorld}, 0, kStreetHeight));
+    const double beyond = *std::next(std::upper_bound(kStreetZ.begin(), kStreetZ.end(), kCanalNorth));
+    for (double x : kStreetX) {
+      const Jump* j = jumpAt(x);
+      if (j) {
+        addChild(vols, volumeOver("Landing_x" + num(x),
+                                  {x - kHalfCorridor, lipNorth(*j), x + kHalfCorridor, beyond - kHalfCorridor}, 0,
+                                  kRoadTop + j->lip + kStreetHeight));
+      } else {
+        // A metre onto the ground each side, so that no sliver at the canal's edges is left out.
+        addChild(vols, volumeOver("Bridge_x" + num(x),
+                                  {x - kHalfCorridor, kCanalSouth - 1, x + kHalfCorridor, kCanalNorth + 1}, 0,
+                                  kStreetHeight));
       }
     }
-    for (const Jump& j : kJumps) {
-      const std::string n = "Ramp_x" + num(j.x);
-      addRampVolumes(vols, n + "_South", {j.x, 0, lipSouth(j) - j.length}, 0, j.length, j.lip, 2 * kHalfCorridor);
-      addRampVolumes(vols, n + "_North", {j.x, 0, lipNorth(j) + j.length}, 180, j.length, j.lip, 2 * kHalfCorridor);
-    }
-    const Rect park = stuntParkRect();
-    addChild(vols, volumeOver("StuntPark", park, 0, kStreetHeight));
-    for (const Kicker& k : kKickers)
-      addRampVolumes(vols, std::string("StuntPark_") + k.name, {park.cx() + k.dx, 0, park.cz() + k.dz}, k.yaw, k.length,
-                     k.lip, k.width);
-    addChild(vols, volumeOver("StuntPark_FunBox", {park.cx() - 4, park.cz() - 2, park.cx() + 4, park.cz() + 2}, 0,
-                              kFunBoxTop + kStreetHeight));
-    addRampVolumes(vols, "StuntPark_FunBoxUp", {park.cx() - 9, 0, park.cz()}, 90, 5, kFunBoxTop - kRoadTop, 4);
-    addRampVolumes(vols, "StuntPark_FunBoxDown", {park.cx() + 9, 0, park.cz()}, 270, 5, kFunBoxTop - kRoadTop, 4);
-    // South of the city: the road to the dead end, the side road, and the shop's sunken yard
-    // with its driveway (as tall as the road's volumes where the driveway meets the road).
-    const double zMin = kStreetZ.front() - kHalfRoad;
-    addChild(vols, volumeOver("South", {kSouthRoadX - kHalfCorridor, kDeadEndZ, kSouthRoadX + kHalfCorridor, zMin}, 0,
-                              kStreetHeight));
-    addChild(vols,
-             volumeOver("Workshop", {kDrivewayTop, kWorkshopZ - kHalfCorridor, kSouthRoadX, kWorkshopZ + kHalfCorridor},
-                        0, kStreetHeight));
-    addChild(vols, volumeOver("Yard", kYard, kForecourtTop, kRoadTop - kForecourtTop + kStreetHeight));
-    addChild(vols, volumeOver("Forecourt", kForecourt, kForecourtTop, kStreetHeight));
     return vols;
   }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/math.h"
+#include "rider_rig.h"
 #include "world.h"
 
 namespace world_gen {
@@ -158,31 +160,147 @@ const RiderLook kLooks[4] = {
 };
 
 // A seat's numbers keep their tenths of a millimetre: hands stay on their grips.
-Json fine(double v) {
+double fine(double v) {
   const double r = std::round(v * 1e4) / 1e4;
+  return r == 0 ? 0 : r;  // no "-0" in the files
+}
+Json fineJson(double v) {
+  const double r = fine(v);
   if (r == std::floor(r)) return static_cast<int64_t>(r);
   return r;
 }
-Json exact(V3 v) { return Json::array({fine(v.x), fine(v.y), fine(v.z)}); }
+Json exact(V3 v) { return Json::array({fineJson(v.x), fineJson(v.y), fineJson(v.z)}); }
+V3 fine(V3 v) { return {fine(v.x), fine(v.y), fine(v.z)}; }
 
-Json part(const std::string& name, const PartPose& pose, V3 scale, const std::string& mesh, Rgb colour) {
-  Json o = {{"name", name}};
-  if (pose.position.x != 0 || pose.position.y != 0 || pose.position.z != 0) o["position"] = exact(pose.position);
-  if (pose.rotation.x != 0 || pose.rotation.y != 0 || pose.rotation.z != 0) o["rotation"] = exact(pose.rotation);
-  o["scale"] = exact(scale);
-  addComponent(o, meshRenderer({mesh, colour}));
+engine::Vec3 toVec(V3 v) { return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}; }
+V3 toV3(engine::Vec3 v) { return {v.x, v.y, v.z}; }
+V3 minus(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double distance(V3 a, V3 b) {
+  const V3 d = minus(a, b);
+  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+// Euler angles within (-180, 180], as a person would write them.
+V3 readableEuler(engine::Quat q) {
+  const engine::Vec3 e = q.eulerAngles();
+  auto half = [](double a) { return a > 180 ? a - 360 : a; };
+  return fine(V3{half(e.x), half(e.y), half(e.z)});
+}
+
+struct Shape {
+  const char* mesh;
+  V3 scale;
+  Rgb colour;
+};
+
+// A part where the seat puts it, in the rider's own space.
+struct Placed {
+  std::string name;
+  PartPose pose;
+  Shape shape;
+};
+
+// A group in the rider: a pivot at `origin`, turned by `frame` (written as Euler angles), whose
+// parts keep the places the seat gave them.
+struct Group {
+  V3 origin;
+  V3 frameEuler;  // as written
+};
+
+Json part(const Placed& p, const Group& in) {
+  Json o = {{"name", p.name}};
+  V3 position = minus(p.pose.position, in.origin);
+  V3 rotation = p.pose.rotation;
+  if (in.frameEuler.x != 0 || in.frameEuler.y != 0 || in.frameEuler.z != 0) {
+    const engine::Quat back = engine::Quat::euler(toVec(in.frameEuler)).inverse();
+    position = toV3(back * toVec(position));
+    rotation = readableEuler(back * engine::Quat::euler(toVec(p.pose.rotation)));
+  }
+  if (fine(position.x) != 0 || fine(position.y) != 0 || fine(position.z) != 0) o["position"] = exact(position);
+  if (fine(rotation.x) != 0 || fine(rotation.y) != 0 || fine(rotation.z) != 0) o["rotation"] = exact(rotation);
+  o["scale"] = exact(p.shape.scale);
+  addComponent(o, meshRenderer({p.shape.mesh, p.shape.colour}));
   return o;
+}
+
+Json pivot(const std::string& name, const Group& g, const Group& parent) {
+  Json o = {{"name", name}};
+  const V3 at = minus(g.origin, parent.origin);
+  if (at.x != 0 || at.y != 0 || at.z != 0) o["position"] = exact(at);
+  if (g.frameEuler.x != 0 || g.frameEuler.y != 0 || g.frameEuler.z != 0) o["rotation"] = exact(g.frameEuler);
+  return o;
+}
+
+// A seat's part on one side: the centre and left parts as the seat gives them, the right ones
+// mirrored.
+PartPose onSide(const Seat& seat, int p, int side) {
+  PartPose pose = seat.parts[p];
+  if (side == 2) {
+    pose.position.x = -pose.position.x;
+    pose.rotation.y = -pose.rotation.y;
+    pose.rotation.z = -pose.rotation.z;
+  }
+  return pose;
+}
+
+// The two ends of a limb drawn as a capsule `halfLength` long each way from its centre.
+std::pair<V3, V3> limbEnds(const PartPose& limb, double halfLength) {
+  const engine::Vec3 axis = engine::Quat::euler(toVec(limb.rotation)) * engine::Vec3{0, 1, 0};
+  const V3 c = limb.position;
+  const double h = halfLength;
+  return {{c.x + axis.x * h, c.y + axis.y * h, c.z + axis.z * h},
+          {c.x - axis.x * h, c.y - axis.y * h, c.z - axis.z * h}};
+}
+V3 endNearer(const PartPose& limb, double halfLength, V3 to) {
+  const auto [a, b] = limbEnds(limb, halfLength);
+  return distance(a, to) <= distance(b, to) ? a : b;
+}
+V3 endFarther(const PartPose& limb, double halfLength, V3 to) {
+  const auto [a, b] = limbEnds(limb, halfLength);
+  return distance(a, to) <= distance(b, to) ? b : a;
+}
+
+// A frame whose y runs along `along` and whose z leans toward `toward`.
+V3 frameAlong(engine::Vec3 along, engine::Vec3 toward) {
+  const engine::Vec3 up = along.normalized();
+  const engine::Vec3 forward = (toward - up * engine::dot(toward, up)).normalized();
+  return readableEuler(engine::Quat::lookRotation(forward, up));
+}
+
+constexpr double kUpperArmHalf = 0.15, kForearmHalf = 0.15, kThighHalf = 0.225;
+
+rider_rig::Joints jointsOf(const Seat& seat) {
+  rider_rig::Joints j;
+  j.bike = seat.bike;
+  j.pelvis = fine(seat.parts[Pelvis].position);
+  j.neck = fine(seat.parts[Neck].position);
+  const V3 torsoTop = toV3(toVec(seat.parts[Torso].position) +
+                           engine::Quat::euler(toVec(seat.parts[Torso].rotation)) * engine::Vec3{0, 0.2375f, 0});
+  for (int side : {1, 2}) {
+    const size_t i = static_cast<size_t>(side - 1);
+    j.shoulder[i] = fine(endNearer(onSide(seat, UpperArm, side), kUpperArmHalf, torsoTop));
+    j.grip[i] = fine(onSide(seat, Glove, side).position);
+    // The elbow between the forearm's far end and the upper arm's near one, which the seat puts
+    // within a few millimetres of each other.
+    const V3 forearmEnd = endFarther(onSide(seat, Forearm, side), kForearmHalf, j.grip[i]);
+    const V3 upperArmEnd = endFarther(onSide(seat, UpperArm, side), kUpperArmHalf, torsoTop);
+    j.elbow[i] = fine(
+        V3{(forearmEnd.x + upperArmEnd.x) / 2, (forearmEnd.y + upperArmEnd.y) / 2, (forearmEnd.z + upperArmEnd.z) / 2});
+    j.gripFrame[i] = frameAlong(toVec(j.shoulder[i]) - toVec(j.grip[i]), toVec(j.elbow[i]) - toVec(j.grip[i]));
+    const PartPose thigh = onSide(seat, Thigh, side);
+    j.hip[i] = fine(endNearer(thigh, kThighHalf, j.pelvis));
+    const V3 knee = endFarther(thigh, kThighHalf, j.pelvis);
+    j.hipFrame[i] =
+        frameAlong(toVec(j.hip[i]) - toVec(onSide(seat, Boot, side).position), toVec(knee) - toVec(j.hip[i]));
+  }
+  return j;
 }
 
 Json rider(const std::string& name, const Seat& seat, const RiderLook& look) {
   Json r = node(name);
+  addComponent(r, {{"type", "AnimationController"}, {"controller", rider_rig::kController}, {"applyRootMotion", true}});
+  addComponent(r, {{"type", "animController"}});
   const double g = look.girth;
   const Rgb neck = rgb(0x2B2B2E);
-  struct Shape {
-    const char* mesh;
-    V3 scale;
-    Rgb colour;
-  };
   const Shape shapes[kParts] = {
       {"box", {0.34 * g, 0.16, 0.26}, look.suit},
       {"box", {0.38 * g, 0.475, 0.24}, look.suit},
@@ -191,33 +309,75 @@ Json rider(const std::string& name, const Seat& seat, const RiderLook& look) {
       {"sphere", {0.27, 0.29, 0.31}, look.helmet},
       {"box", {0.2, 0.09, 0.08}, look.visor},
       {"box", {0.17, 0.07, 0.12}, look.helmet},
-      {"capsule", {0.11 * g, 0.15, 0.11 * g}, look.suit},
-      {"capsule", {0.096 * g, 0.15, 0.096 * g}, look.suit},
+      {"capsule", {0.11 * g, kUpperArmHalf, 0.11 * g}, look.suit},
+      {"capsule", {0.096 * g, kForearmHalf, 0.096 * g}, look.suit},
       {"sphere", {0.085, 0.085, 0.085}, look.trim},
-      {"capsule", {0.15 * g, 0.225, 0.15 * g}, look.suit},
+      {"capsule", {0.15 * g, kThighHalf, 0.15 * g}, look.suit},
       {"capsule", {0.12 * g, 0.225, 0.12 * g}, look.suit},
       {"box", {0.1, 0.09, 0.25}, look.boots},
   };
-  auto add = [&](int side) {
-    for (int p = 0; p < kParts; ++p) {
-      if (kPaired[p] != (side != 0)) continue;
-      PartPose pose = seat.parts[p];
-      if (side > 0) {
-        pose.position.x = -pose.position.x;
-        pose.rotation.y = -pose.rotation.y;
-        pose.rotation.z = -pose.rotation.z;
-      }
-      const std::string n = std::string(kPartNames[p]) + (side < 0 ? "L" : side > 0 ? "R" : "");
-      addChild(r, part(n, pose, shapes[p].scale, shapes[p].mesh, shapes[p].colour));
-    }
+  auto placed = [&](int p, int side) {
+    return Placed{std::string(kPartNames[p]) + (side == 1   ? "L"
+                                                : side == 2 ? "R"
+                                                            : ""),
+                  onSide(seat, p, side), shapes[p]};
   };
-  add(0);
-  add(-1);
-  add(1);
+  const rider_rig::Joints j = jointsOf(seat);
+  const Group rider{};
+
+  // The body above the saddle turns about the middle of the pelvis and the head about the neck,
+  // both from an unturned rest, so that one set of clips serves every bike's seat.
+  addChild(r, part(placed(Pelvis, 0), rider));
+  const Group upper{j.pelvis, {}};
+  Json u = pivot(rider_rig::kUpper, upper, rider);
+  for (int p : {Torso, Back, Neck}) addChild(u, part(placed(p, 0), upper));
+  const Group head{j.neck, {}};
+  Json h = pivot("Head", head, upper);
+  for (int p : {Helmet, Visor, Chin}) addChild(h, part(placed(p, 0), head));
+  addChild(u, std::move(h));
+  addChild(r, std::move(u));
+
+  // An arm hangs from its grip, in a frame along the line up to its shoulder with the elbow
+  // forward: the hand stays on the bar while the arm swings and bends after the shoulder. A leg
+  // turns in a frame along the line from its boot up to its hip: the knee swings out while the
+  // boot stays on its peg.
+  for (int side : {1, 2}) {
+    const size_t i = static_cast<size_t>(side - 1);
+    const char* s = side == 1 ? "L" : "R";
+    const Group grip{j.grip[i], j.gripFrame[i]};
+    Json frame = pivot(std::string("Grip") + s, grip, rider);
+    Json arm = {{"name", std::string("Arm") + s}};
+    for (int p : {Forearm, Glove}) addChild(arm, part(placed(p, side), grip));
+    // The elbow rests unturned in the grip's frame.
+    const engine::Quat toGrip = engine::Quat::euler(toVec(j.gripFrame[i])).inverse();
+    Json elbow = {{"name", std::string("Elbow") + s},
+                  {"position", exact(toV3(toGrip * (toVec(j.elbow[i]) - toVec(j.grip[i]))))}};
+    const Group atElbow{j.elbow[i], j.gripFrame[i]};
+    addChild(elbow, part(placed(UpperArm, side), atElbow));
+    addChild(arm, std::move(elbow));
+    addChild(frame, std::move(arm));
+    addChild(r, std::move(frame));
+  }
+  for (int side : {1, 2}) {
+    const size_t i = static_cast<size_t>(side - 1);
+    const char* s = side == 1 ? "L" : "R";
+    const Group hip{j.hip[i], j.hipFrame[i]};
+    Json frame = pivot(std::string("Hip") + s, hip, rider);
+    Json leg = {{"name", std::string("Leg") + s}};
+    for (int p : {Thigh, Shin, Boot}) addChild(leg, part(placed(p, side), hip));
+    addChild(frame, std::move(leg));
+    addChild(r, std::move(frame));
+  }
   return r;
 }
 
 }  // namespace
+
+std::vector<rider_rig::Joints> rider_rig::seatJoints() {
+  std::vector<Joints> all;
+  for (const Seat& seat : kSeats) all.push_back(jointsOf(seat));
+  return all;
+}
 
 std::vector<std::pair<std::string, Json>> buildRiderSets() {
   std::vector<std::pair<std::string, Json>> sets;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "gauges.h"
 #include "image.h"
 #include "rng.h"
 
@@ -525,6 +526,25 @@ Image fuelIcon() {
   return img;
 }
 
+// A grey padlock: a rounded body with a keyhole under a shackle.
+Image lockIcon() {
+  Image img(128, 128);
+  auto lock = [](double x, double y) {
+    const double body = boxDistance(x, y, 64, 84, 38, 30, 8);
+    // The shackle: a ring's upper half and its two legs down into the body.
+    const double ring = std::max(circleDistance(x, y, 64, 46, 26), -circleDistance(x, y, 64, 46, 15));
+    const double shackle = std::max(ring, y - 47);
+    const double legs = std::min(boxDistance(x, y, 43.5, 52, 5.5, 8), boxDistance(x, y, 84.5, 52, 5.5, 8));
+    return std::min({body, shackle, legs});
+  };
+  icon(img, lock, {0.72, 0.74, 0.78, 1}, {0.16, 0.17, 0.2, 1}, {0.92, 0.93, 0.96, 1});
+  auto keyhole = [](double x, double y) {
+    return std::min(circleDistance(x, y, 64, 80, 8), boxDistance(x, y, 64, 93, 3.5, 10, 1));
+  };
+  img.paint(keyhole, {0.16, 0.17, 0.2, 1});
+  return img;
+}
+
 }  // namespace
 
 bool writeTextures(const std::filesystem::path& dir, std::vector<std::string>& written, std::string& error) {
@@ -550,6 +570,10 @@ bool writeTextures(const std::filesystem::path& dir, std::vector<std::string>& w
       {"dead_end.png", deadEndSign},
       {"repair_sign.png", repairSign},
       {"repair_stand.png", repairStand},
+      {"speedo_dial.png", speedoDial},
+      {"speedo_needle.png", speedoNeedle},
+      {"skid_mark.png", skidMark},
+      {"lock_icon.png", lockIcon},
   };
   for (const auto& [file, make] : all) {
     if (!make().save((dir / file).string(), error)) return false;

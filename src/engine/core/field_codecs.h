@@ -217,6 +217,24 @@ template <>
 struct FieldCodec<Vec4> : VectorCodec<Vec4, 4> {
   static const char* kind() { return "4-vector"; }
 };
+// {left, top, width, height}, read and shown as four numbers.
+template <>
+struct FieldCodec<Rect> : CodecDefaults<Rect> {
+  static const char* kind() { return "rectangle"; }
+  static Vec4 asVec(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+  static void read(Rect& r, const nlohmann::json& j, FieldContext& ctx) {
+    Vec4 v;
+    FieldCodec<Vec4>::read(v, j, ctx);
+    r = {v.x, v.y, v.z, v.w};
+  }
+  static std::string text(const Rect& r) { return FieldCodec<Vec4>::text(asVec(r)); }
+  static void parse(Rect& r, std::string_view s) {
+    Vec4 v;
+    FieldCodec<Vec4>::parse(v, s);
+    r = {v.x, v.y, v.z, v.w};
+  }
+  static bool equals(const Rect& r, std::string_view s) { return FieldCodec<Vec4>::equals(asVec(r), s); }
+};
 template <>
 struct FieldCodec<Color> : CodecDefaults<Color> {
   static const char* kind() { return "colour"; }

@@ -1,7 +1,8 @@
 #pragma once
 // Internal to the physics module: the closest hit along a ray, skipping triggers unless asked and
-// everything that moves with one rigid body (the wheel rays skip their own vehicle). Bodies that
-// are not solid to other bodies are never hit.
+// everything that moves with one rigid body or is kept apart from it (the wheel rays skip their
+// own vehicle and what it does not collide with). Bodies
+// that are not solid to other bodies are never hit.
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>

@@ -33,6 +33,8 @@ void RigidBody::describe(TypeBuilder<RigidBody>& t) {
   t.field("centerOfMass", &RigidBody::centerOfMass_);
   t.field("continuousCollision", &RigidBody::continuous_);
   t.field("detectTriggers", &RigidBody::detectTriggers_);
+  t.field("sleepLinearThreshold", &RigidBody::sleepLinear_);
+  t.field("sleepAngularThreshold", &RigidBody::sleepAngular_);
   t.property("solidToBodies", &RigidBody::solidToBodies);
 }
 
@@ -110,6 +112,12 @@ void RigidBody::setDetectTriggers(bool on) {
   physics_detail::removeFromWorld(rec);
   physics_detail::addToWorld(rec);
   rec.body->activate(true);
+}
+
+void RigidBody::setSleepThresholds(float linear, float angular) {
+  sleepLinear_ = std::max(linear, 0.0f);
+  sleepAngular_ = std::max(angular, 0.0f);
+  if (btRigidBody* b = live()) b->setSleepingThresholds(sleepLinear_, sleepAngular_);
 }
 
 void RigidBody::setContinuousCollision(bool on) {

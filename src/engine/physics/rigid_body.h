@@ -103,6 +103,11 @@ class RigidBody : public Component {
   // nothing on testing it against them (a car that finds its zones by itself).
   bool detectTriggers() const { return detectTriggers_; }
   void setDetectTriggers(bool on);
+  // Below both speeds (m/s, rad/s) for two seconds a body goes to sleep, with everything it
+  // touches or is joined to; a jointed body such as a rag doll jitters too much for the defaults.
+  float sleepLinearThreshold() const { return sleepLinear_; }
+  float sleepAngularThreshold() const { return sleepAngular_; }
+  void setSleepThresholds(float linear, float angular);
 
   Vec3 velocity() const;
   void setVelocity(Vec3 v);
@@ -167,6 +172,8 @@ class RigidBody : public Component {
   bool continuous_ = true;
   bool solidToBodies_ = true;
   bool detectTriggers_ = true;
+  float sleepLinear_ = 0.05f;
+  float sleepAngular_ = 0.05f;
   OptionalVec3 centerOfMass_;
   bool inertiaWritten_ = false;
   Vec3 inertia_{1, 1, 1};

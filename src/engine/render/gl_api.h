@@ -20,6 +20,7 @@
   X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate, glBlendFuncSeparate)                      \
   X(PFNGLDEPTHMASKPROC, DepthMask, glDepthMask)                                              \
   X(PFNGLDEPTHFUNCPROC, DepthFunc, glDepthFunc)                                              \
+  X(PFNGLPOLYGONOFFSETPROC, PolygonOffset, glPolygonOffset)                                  \
   X(PFNGLCULLFACEPROC, CullFace, glCullFace)                                                 \
   X(PFNGLFRONTFACEPROC, FrontFace, glFrontFace)                                              \
   X(PFNGLREADPIXELSPROC, ReadPixels, glReadPixels)                                           \

@@ -234,6 +234,7 @@ struct Renderer::Impl {
   void addDebugBoxes(Engine& engine, Vec3 eye);
   bool cullingOn = true;
   bool mirrored = false;
+  bool offsetOn = false;
   uint64_t frames = 0;
   bool alive = false;
 };
@@ -309,6 +310,11 @@ void Renderer::Impl::drawMesh(const Material& m, const GpuMesh& g, const Mat4& m
     if (cullingOn) gl::Enable(GL_CULL_FACE);
     else gl::Disable(GL_CULL_FACE);
   }
+  if (m.decal != offsetOn) {
+    offsetOn = m.decal;
+    if (offsetOn) gl::Enable(GL_POLYGON_OFFSET_FILL);
+    else gl::Disable(GL_POLYGON_OFFSET_FILL);
+  }
   const unsigned tex = textures.handle(m.texture.get(), true);
   if (tex) gl::BindTexture(GL_TEXTURE_2D, tex);
   gl::UniformMatrix4fv(mu.model, 1, GL_FALSE, model.m);
@@ -361,6 +367,10 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, Stats& stats) {
   gl::FrontFace(GL_CW);
   cullingOn = true;
   mirrored = false;
+  // Decals move a few depth steps toward the camera, more on surfaces seen edge-on.
+  gl::PolygonOffset(-1, -4);
+  gl::Disable(GL_POLYGON_OFFSET_FILL);
+  offsetOn = false;
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindSampler(0, sampler);
 
@@ -413,6 +423,8 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, Stats& stats) {
   gl::BindVertexArray(0);
   gl::BindSampler(0, 0);
   gl::FrontFace(GL_CW);
+  gl::Disable(GL_POLYGON_OFFSET_FILL);
+  offsetOn = false;
 }
 
 void Renderer::Impl::addDebugBoxes(Engine& engine, Vec3 eye) {

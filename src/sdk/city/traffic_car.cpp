@@ -259,7 +259,7 @@ void TrafficCar::repick(size_t firstCrossingPoint) {
   crossings_.resize(static_cast<size_t>(crossing));
   points_.back().limitKnown = false;
   last_ = here;
-  WaypointContainer* pick = open[static_cast<size_t>(engine().random().range(0, static_cast<int>(open.size()) - 1))];
+  WaypointContainer* pick = open[static_cast<size_t>(network_->random().range(0, static_cast<int>(open.size()) - 1))];
   appendContainer(*pick, true);
   extendPath();
 }
@@ -273,7 +273,7 @@ void TrafficCar::extendPath() {
       if (WaypointContainer* w = n.get(); w && w->object().activeInHierarchy() && w->waypointCount() > 0)
         open.push_back(w);
     if (open.empty()) return;
-    WaypointContainer* pick = open[static_cast<size_t>(engine().random().range(0, static_cast<int>(open.size()) - 1))];
+    WaypointContainer* pick = open[static_cast<size_t>(network_->random().range(0, static_cast<int>(open.size()) - 1))];
     appendContainer(*pick, true);
   }
   if (segment_ <= kTrimAfter) return;

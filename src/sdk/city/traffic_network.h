@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/random.h"
 
 namespace sdk::city {
 
@@ -16,7 +17,10 @@ class TrafficCar;
 
 class TrafficNetwork : public engine::System {
  public:
-  explicit TrafficNetwork(engine::Engine& engine) : engine_(engine) {}
+  // The cars' own draws (their turns) come from a generator of their own, seeded by one draw of
+  // the engine's: how the traffic drives never shifts what the game's components draw.
+  explicit TrafficNetwork(engine::Engine& engine)
+      : engine_(engine), random_(static_cast<uint64_t>(engine.random().range(0, std::numeric_limits<int>::max()))) {}
 
   // The engine's network, made on first use.
   static TrafficNetwork& of(engine::Engine& engine);
@@ -26,6 +30,7 @@ class TrafficNetwork : public engine::System {
   const std::vector<TrafficCar*>& cars() const { return cars_; }
   // Numbers cars in the order they were placed (1 first).
   uint64_t nextSerial() { return ++serials_; }
+  engine::Random& random() { return random_; }
 
   // A movement across a junction: which way in (a unit vector on the ground) and the curve it
   // drives, from the end of the lane it leaves to the start of the lane it takes.
@@ -63,6 +68,7 @@ class TrafficNetwork : public engine::System {
   void refreshZones();
 
   engine::Engine& engine_;
+  engine::Random random_;
   std::vector<TrafficCar*> cars_;
   std::vector<Claim> claims_;
   uint64_t serials_ = 0;

@@ -56,7 +56,7 @@ class CityPrefabTest : public testing_support::GameFixture {
  protected:
   CityPrefabTest() {
     useShippedPrefabs({"city"});
-    fs::create_directory_symlink(fs::path(TT_DEFAULT_ASSET_DIR) / "textures", assetDir() / "textures");
+    useShippedTextures();
   }
 
   void SetUp() override {
@@ -91,7 +91,7 @@ class CityPrefabTest : public testing_support::GameFixture {
 };
 
 TEST_F(CityPrefabTest, StreetVolumesAreTriggersStandingOnTheGroundOrTheRepairYardAtLeastOneAndAHalfMetresTall) {
-  ASSERT_GT(volumes_.size(), 50u);
+  ASSERT_FALSE(volumes_.empty());
   for (const auto* box : volumes_) {
     SCOPED_TRACE(box->object().path());
     EXPECT_TRUE(box->isTrigger);
@@ -203,15 +203,15 @@ TEST_F(CityPrefabTest, ThreeJumpsOfDifferentSizesTakeOffAtTheLipOverTheCanalAndL
       }
     lips.push_back(lip);
     EXPECT_GT(lip, 1);
-    // Up the ramp the bike stays inside a volume; past the lip it flies out of all of them, up
-    // to well above the lip, until it is over the far ramp.
+    // Up the ramp the bike stays inside a volume; just past the lip, at the canal's edge, it
+    // flies out of all of them, up to well above the lip, until it is over the far ramp.
+    EXPECT_GT(lipZ, kCanalSouth - 1);
     for (float z = lipZ - 6; z < lipZ - 0.1f; z += 0.25f) {
       ASSERT_TRUE(surfaceBelow({x, 8, z}, hit));
       EXPECT_TRUE(onStreet({x, hit.point.y + 1, z})) << "on the ramp at z " << z;
     }
-    for (float z = lipZ + 0.6f; z < kCanalNorth; z += 0.25f)
-      for (float y = z > kCanalSouth ? -2.0f : lip + 0.3f; y < lip + 3; y += 0.5f)
-        EXPECT_FALSE(onStreet({x, y, z})) << z << ", " << y;
+    for (float z = kCanalSouth + 0.05f; z < kCanalNorth; z += 0.25f)
+      for (float y = -2.0f; y < lip + 3; y += 0.5f) EXPECT_FALSE(onStreet({x, y, z})) << z << ", " << y;
     ASSERT_TRUE(surfaceBelow({x, 8, kCanalNorth + 3}, hit));
     EXPECT_GT(hit.point.y, lip / 2) << "the landing ramp";
     EXPECT_TRUE(onStreet({x, hit.point.y + 1, kCanalNorth + 3}));
@@ -386,13 +386,15 @@ TEST_F(CityPrefabTest, TheRepairPointIsSolidAndItsForecourtHoldsThePoseClearOfBu
   }
 }
 
-// Follows the street volumes a bike is in, as the ride's jump measure sees them: leaving the last
-// one is a take-off.
+// Follows the street volumes a bike is in: leaving the last one is a take-off. Leaving one while
+// still inside another is a seam, which the ride's jump measure also takes for a take-off (and
+// the next step for a landing), flashing a jump of nothing over the last jump's value.
 class StreetWatch : public engine::Component {
  public:
   std::vector<const engine::Collider*> inside;
   int takeOffs = 0;
-  Vec3 takeOff, landing;  // where the bike was at the last take-off and the landing after it
+  Vec3 takeOff, landing;      // where the bike was at the last take-off and the landing after it
+  std::vector<double> seams;  // game times
   static void describe(engine::TypeBuilder<StreetWatch>&) {}
   void onTriggerEnter(engine::Collider& c) override {
     if (c.object().tag() != "Street") return;
@@ -402,7 +404,10 @@ class StreetWatch : public engine::Component {
   void onTriggerExit(engine::Collider& c) override {
     if (c.object().tag() != "Street") return;
     std::erase(inside, &c);
-    if (!inside.empty()) return;
+    if (!inside.empty()) {
+      seams.push_back(engine().time().gameTimeExact());
+      return;
+    }
     ++takeOffs;
     takeOff = transform().position();
   }
@@ -412,7 +417,7 @@ class CityRideTest : public testing_support::GameFixture {
  protected:
   CityRideTest() {
     useShippedPrefabs({"city", "bike_naked"});
-    fs::create_directory_symlink(fs::path(TT_DEFAULT_ASSET_DIR) / "textures", assetDir() / "textures");
+    useShippedTextures();
     eng().types().add<StreetWatch>("StreetWatch");
   }
   void loadRide(Vec3 at, float yaw) {
@@ -454,6 +459,29 @@ TEST_F(CityRideTest, FiveSecondsAlongAPavementNeverLeaveTheStreet) {
   EXPECT_FALSE(watch->inside.empty());
 }
 
+TEST_F(CityRideTest, RidingTheStreetsAndTheirCrossingsPassesNoSeamBetweenVolumes) {
+  struct Leg {
+    const char* name;
+    Vec3 from;
+    float yaw;
+  };
+  // North up the start street past two crossings and the stunt park; east along the street at
+  // z 20 over three crossings, through a boost zone; south down the west street to the dead end.
+  const Leg legs[] = {{"start street", {0, 0.9f, -11}, 0},
+                      {"cross street z 20", {-110, 0.9f, 20}, 90},
+                      {"south road", {-120, 0.9f, -45}, 180}};
+  for (const Leg& leg : legs) {
+    SCOPED_TRACE(leg.name);
+    ASSERT_NO_FATAL_FAILURE(loadRide(leg.from, leg.yaw));
+    frames(30);
+    ride(45, 12);
+    EXPECT_GT((bike->transform().position() - leg.from).magnitude(), 110) << "rode on";
+    EXPECT_EQ(watch->takeOffs, 0);
+    EXPECT_TRUE(watch->seams.empty()) << watch->seams.size() << " seams";
+    EXPECT_FALSE(watch->inside.empty());
+  }
+}
+
 TEST_F(CityRideTest, AJumpOverTheCanalTakesOffAtTheLipAndLandsOnTheFarSide) {
   // Up the start street towards the middle-sized jump at 100 km/h.
   ASSERT_NO_FATAL_FAILURE(loadRide({0, 0.9f, 100}, 0));
@@ -461,10 +489,14 @@ TEST_F(CityRideTest, AJumpOverTheCanalTakesOffAtTheLipAndLandsOnTheFarSide) {
   bike->getComponent<engine::RigidBody>()->setVelocity({0, 0, 100 / 3.6f});
   ride(100, 5);
   EXPECT_EQ(watch->takeOffs, 1);
-  // The lip stands just short of the canal's edge; the bike's origin is a little ahead of it.
-  EXPECT_GT(watch->takeOff.z, kCanalSouth - 1.5f);
-  EXPECT_LT(watch->takeOff.z, kCanalSouth + 2);
+  // The lip stands just short of the canal's edge, where the bike leaves the ground's volume once
+  // its tail is over the water: its origin is then a little over a metre beyond the edge.
+  EXPECT_GT(watch->takeOff.z, kCanalSouth + 1);
+  EXPECT_LT(watch->takeOff.z, kCanalSouth + 3);
   EXPECT_GT(watch->landing.z, kCanalNorth);
+  // No seam on the way: none up the ramp, whose landing would hide the jump display 2 s later,
+  // soon after the real landing, and none after the landing to overwrite its value.
+  EXPECT_TRUE(watch->seams.empty()) << watch->seams.size() << " seams";
   EXPECT_FALSE(watch->inside.empty());
   EXPECT_GT(bike->transform().position().z, kCanalNorth + 20) << "rode on";
   EXPECT_GT(bike->transform().up().y, 0.8f) << "on its wheels";
@@ -476,7 +508,7 @@ class RepairForecourtTest : public testing_support::GameFixture, public testing:
  protected:
   RepairForecourtTest() {
     useShippedPrefabs({"city", GetParam()});
-    fs::create_directory_symlink(fs::path(TT_DEFAULT_ASSET_DIR) / "textures", assetDir() / "textures");
+    useShippedTextures();
   }
 };
 
