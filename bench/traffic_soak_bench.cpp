@@ -57,8 +57,11 @@ int main(int argc, char** argv) {
   auto e = app::makeEngine(TT_DEFAULT_ASSET_DIR, true);
   // An error in a car's step would leave it standing: say so.
   int errors = 0;
-  e->log().addSink([&errors](const engine::LogLine& l) {
+  e->log().addSink([&errors, trace](const engine::LogLine& l) {
     if (l.level == engine::LogLevel::Error && ++errors <= 20) std::fprintf(stderr, "error: %s\n", l.text.c_str());
+    // The spawner's passes: how many it placed, or that it left the cars as they were.
+    if (trace && (l.text == "returning" || l.text.ends_with(" vehicles were instantiated")))
+      std::fprintf(stderr, "spawner: %s\n", l.text.c_str());
   });
   e->setStore(engine::ProgressStore::inMemory(e->log()));
   e->settings().load(e->assetDir() / "settings.json", {}, e->log());

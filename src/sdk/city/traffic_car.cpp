@@ -55,6 +55,7 @@ void TrafficCar::describe(engine::TypeBuilder<TrafficCar>& t) {
       .field("detourOffset", &TrafficCar::detourOffset)
       .field("detourLength", &TrafficCar::detourLength)
       .field("passThroughSeconds", &TrafficCar::passThroughSeconds)
+      .field("stuckSeconds", &TrafficCar::stuckSeconds)
       .property("mode", &TrafficCar::modeName)
       .property("solid", &TrafficCar::solid)
       .property("passing", &TrafficCar::passing)
@@ -660,6 +661,24 @@ void TrafficCar::rightIfTipped() {
   body_->setAngularVelocity({});
 }
 
+void TrafficCar::replaceOnPath() {
+  const Vec3 p = pointAt(along_);
+  const Vec3 ahead = flatUnit(pointAt(along_ + 2) - p, forward_);
+  network_->release(*this);
+  claim_ = -1;
+  transform().setPositionAndRotation(p, engine::Quat::lookRotation(ahead, Vec3::up()));
+  body_->setVelocity({});
+  body_->setAngularVelocity({});
+  body_->setSolidToBodies(false);
+  at_ = p;
+  forward_ = ahead;
+  mode_ = Mode::Waiting;
+  modeTime_ = 0;
+  passing_ = false;
+  blocked_ = pushing_ = still_ = 0;
+  placeCheck_ = 0;
+}
+
 void TrafficCar::onPhysicsStep() {
   if (!started_ || !car_ || !body_) return;
   const float dt = engine().time().fixedStep();
@@ -753,6 +772,12 @@ void TrafficCar::onPhysicsStep() {
   car_->move(throttle, brake, steer);
   if (std::fabs(speed) >= 0.2f || mode_ == Mode::Backing) pushing_ = 0;
   else if (throttle > 0.15f) pushing_ += dt;
+
+  const bool meansToMove = targetSpeed_ > 1 || mode_ == Mode::Backing || mode_ == Mode::Detour;
+  if (still_ >= stuckSeconds && meansToMove && !points_.empty()) {
+    replaceOnPath();
+    return;
+  }
 
   // Held by something that stays put, or pushing against it: back off and steer round it.
   const bool held = wanted_ > 1 && targetSpeed_ < 0.5f && mode_ != Mode::Backing;

@@ -19,7 +19,7 @@
 // A car placed where another body stands (the spawner places without looking) starts without
 // collisions against bodies and waits, braked, until its place is clear of every solid body and
 // of every waiting car placed before it; then it becomes solid and drives. A car that has tipped
-// over puts itself back on its wheels where it lies.
+// over puts itself back on its wheels where it lies; one stuck off its lane goes back onto it.
 
 #include <limits>
 #include <string>
@@ -51,6 +51,9 @@ class TrafficCar : public engine::Component {
   // Held this long, whatever holds it, the car passes through the bodies in its way (as a car
   // placed on an occupied spot waits in them), and is solid again once it is clear of them.
   float passThroughSeconds = 20;
+  // Standing this long while it means to move and nothing it sees holds it (wedged on a corner
+  // after steering round something, hung on a kerb), it goes back onto its lane.
+  float stuckSeconds = 20;
 
   static void describe(engine::TypeBuilder<TrafficCar>& t);
   void onStart() override;
@@ -129,6 +132,8 @@ class TrafficCar : public engine::Component {
   void passThrough();
   bool waitsOn(const TrafficCar& other) const;
   void rightIfTipped();
+  // Back onto its lane where it left it, to wait there for its place like a car just placed.
+  void replaceOnPath();
   void startDetour();
 
   TrafficNetwork* network_ = nullptr;

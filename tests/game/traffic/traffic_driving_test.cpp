@@ -13,6 +13,7 @@
 #include "engine/engine_components.h"
 #include "engine/physics/rigid_body.h"
 #include "game/game_fixture.h"
+#include "sdk/city/saic_smart_ai_car.h"
 #include "sdk/city/traffic_car.h"
 
 namespace {
@@ -139,6 +140,19 @@ TEST_F(TrafficDrivingTest, BlockedTenSecondsByAWallItBacksOffAndSteersRoundIt) {
   EXPECT_GT(std::fabs(at().x), 1.5f) << "went through the wall rather than round it";
   runUntil(10, [&] { return at().z > 52; });
   EXPECT_LT(std::fabs(at().x), 0.8f) << "did not come back into its lane after the wall";
+}
+
+TEST_F(TrafficDrivingTest, StuckBesideItsLaneWithNothingInTheWayItGoesBackOntoTheLane) {
+  // Beside its lane with no drive left: it means to move, nothing it sees holds it, and it stands.
+  loadSceneJson(roadScene("", {3, 0, 10}));
+  car().getComponent<sdk::city::SAICSmartAICar>()->maxMotorTorque = 0;
+  runSeconds(driver().stuckSeconds - 1);
+  EXPECT_NEAR(at().x, 3, 0.3f) << "moved before it had stood for long";
+  runSeconds(2);
+  EXPECT_NEAR(at().x, 0, 0.3f) << "not back on its lane";
+  EXPECT_NEAR(at().z, 10, 1.5f) << "not where it left its lane";
+  EXPECT_GT(car().transform().forward().z, 0.99f) << "not facing along its lane";
+  EXPECT_LT(driver().stillFor(), 2);
 }
 
 TEST_F(TrafficDrivingTest, ACarInAnotherEngineIsNotInTheWay) {
