@@ -1,6 +1,8 @@
 #include "game/traffic/saic_skidmarks.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 #include "engine/render/mesh_renderer.h"
 
@@ -64,24 +66,41 @@ void SAICSkidmarks::afterFrame() {
 void SAICSkidmarks::rebuild() {
   const int size = ring();
   const int n = std::min(numMarks, size);
-  vertices_.clear();
-  normals_.clear();
-  tangents_.clear();
-  colors_.clear();
-  uv_.clear();
-  triangles_.clear();
+  // The quads first counted, then written in place: this runs after nearly every frame while
+  // cars slide, over the whole ring.
+  auto joins = [&](const markSection& c) { return c.lastIndex != -1 && c.lastIndex > numMarks - size; };
+  size_t q = 0;
+  for (int i = 0; i < n; ++i) q += joins(skidmarks[static_cast<size_t>(i)]) ? 1 : 0;
+  vertices_.resize(4 * q);
+  normals_.resize(4 * q);
+  tangents_.resize(4 * q);
+  colors_.resize(4 * q);
+  uv_.resize(4 * q);
+  triangles_.resize(6 * q);
+  size_t v = 0, t = 0;
   for (int i = 0; i < n; ++i) {
     const markSection& c = skidmarks[static_cast<size_t>(i)];
-    if (c.lastIndex == -1 || c.lastIndex <= numMarks - size) continue;
+    if (!joins(c)) continue;
     const markSection& p = skidmarks[static_cast<size_t>(((c.lastIndex % size) + size) % size)];
-    const auto s = static_cast<uint32_t>(vertices_.size());
-    vertices_.insert(vertices_.end(), {p.posl, p.posr, c.posl, c.posr});
-    normals_.insert(normals_.end(), {p.normal, p.normal, c.normal, c.normal});
-    tangents_.insert(tangents_.end(), {p.tangent, p.tangent, c.tangent, c.tangent});
-    const engine::Color from{0, 0, 0, p.intensity}, to{0, 0, 0, c.intensity};
-    colors_.insert(colors_.end(), {from, from, to, to});
-    uv_.insert(uv_.end(), {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
-    triangles_.insert(triangles_.end(), {s, s + 2, s + 1, s + 2, s + 3, s + 1});
+    vertices_[v] = p.posl;
+    vertices_[v + 1] = p.posr;
+    vertices_[v + 2] = c.posl;
+    vertices_[v + 3] = c.posr;
+    normals_[v] = normals_[v + 1] = p.normal;
+    normals_[v + 2] = normals_[v + 3] = c.normal;
+    tangents_[v] = tangents_[v + 1] = p.tangent;
+    tangents_[v + 2] = tangents_[v + 3] = c.tangent;
+    colors_[v] = colors_[v + 1] = engine::Color{0, 0, 0, p.intensity};
+    colors_[v + 2] = colors_[v + 3] = engine::Color{0, 0, 0, c.intensity};
+    uv_[v] = {0, 0};
+    uv_[v + 1] = {1, 0};
+    uv_[v + 2] = {0, 1};
+    uv_[v + 3] = {1, 1};
+    const auto s = static_cast<uint32_t>(v);
+    const uint32_t tri[6] = {s, s + 2, s + 1, s + 2, s + 3, s + 1};
+    std::copy(std::begin(tri), std::end(tri), triangles_.begin() + static_cast<std::ptrdiff_t>(t));
+    v += 4;
+    t += 6;
   }
   mesh_->clear();
   mesh_->setVertices(vertices_);
