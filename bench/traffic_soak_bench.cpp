@@ -26,6 +26,7 @@
 #include "engine/core/progress_store.h"
 #include "game/ride/timer_reduce.h"
 #include "sdk/city/traffic_car.h"
+#include "sdk/city/traffic_network.h"
 
 namespace {
 
@@ -143,17 +144,19 @@ int main(int argc, char** argv) {
   const int most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
   const double spread = mean > 0 ? std::max(mean - least, most - mean) / mean * 100 : 0;
   const double growth = rssStart > 0 ? (rssEnd - rssStart) / rssStart * 100 : 0;
+  const unsigned long long replaced = sdk::city::TrafficNetwork::of(*e).replacements();
   if (json) {
     std::printf(
         "{\"minutes\": %.1f, \"from_minute\": %.1f, \"cars_mean\": %.1f, \"cars_min\": %d, \"cars_max\": %d, "
         "\"cars_spread_pct\": %.1f, \"longest_still_s\": %.1f, \"rss_start_mib\": %.1f, \"rss_end_mib\": %.1f, "
-        "\"rss_growth_pct\": %.2f, \"wall_s\": %.1f}\n",
-        minutes, from, mean, least, most, spread, longestStill, rssStart, rssEnd, growth, wall);
+        "\"rss_growth_pct\": %.2f, \"cars_put_back_on_lane\": %llu, \"wall_s\": %.1f}\n",
+        minutes, from, mean, least, most, spread, longestStill, rssStart, rssEnd, growth, replaced, wall);
   } else {
     std::printf("%.1f minutes of riding with traffic (figures from minute %.1f on), %.1f s on the clock\n", minutes,
                 from, wall);
     std::printf("  cars: mean %.1f, least %d, most %d: within %.1f %% of the mean\n", mean, least, most, spread);
-    std::printf("  longest standstill of a car: %.1f s (%s)\n", longestStill, longestWhere.c_str());
+    std::printf("  longest standstill of a car: %.1f s (%s); %llu times a stuck car went back onto its lane\n",
+                longestStill, longestWhere.c_str(), replaced);
     std::printf("  resident memory: %.1f MiB at minute %.1f, %.1f MiB at the end (%+.2f %%)\n", rssStart, from, rssEnd,
                 growth);
   }

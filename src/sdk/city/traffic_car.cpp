@@ -677,6 +677,7 @@ void TrafficCar::replaceOnPath() {
   passing_ = false;
   blocked_ = pushing_ = still_ = 0;
   placeCheck_ = 0;
+  network_->countReplacement();
 }
 
 void TrafficCar::onPhysicsStep() {
@@ -774,7 +775,7 @@ void TrafficCar::onPhysicsStep() {
   else if (throttle > 0.15f) pushing_ += dt;
 
   const bool meansToMove = targetSpeed_ > 1 || mode_ == Mode::Backing || mode_ == Mode::Detour;
-  if (still_ >= stuckSeconds && meansToMove && !points_.empty()) {
+  if (still_ >= stuckSeconds && meansToMove && mode_ != Mode::Waiting && !points_.empty()) {
     replaceOnPath();
     return;
   }

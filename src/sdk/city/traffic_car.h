@@ -51,9 +51,10 @@ class TrafficCar : public engine::Component {
   // Held this long, whatever holds it, the car passes through the bodies in its way (as a car
   // placed on an occupied spot waits in them), and is solid again once it is clear of them.
   float passThroughSeconds = 20;
-  // Standing this long while it means to move and nothing it sees holds it (wedged on a corner
-  // after steering round something, hung on a kerb), it goes back onto its lane.
-  float stuckSeconds = 20;
+  // Standing this long, and meaning to move with nothing it sees holding it (wedged on a corner
+  // after steering round something), it goes back onto its lane; longer than passThroughSeconds,
+  // so that a car passing through what held it has its chance first.
+  float stuckSeconds = 25;
 
   static void describe(engine::TypeBuilder<TrafficCar>& t);
   void onStart() override;

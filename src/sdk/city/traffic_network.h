@@ -31,6 +31,9 @@ class TrafficNetwork : public engine::System {
   // Numbers cars in the order they were placed (1 first).
   uint64_t nextSerial() { return ++serials_; }
   engine::Random& random() { return random_; }
+  // How many times a stuck car has gone back onto its lane.
+  uint64_t replacements() const { return replacements_; }
+  void countReplacement() { ++replacements_; }
 
   // A movement across a junction: which way in (a unit vector on the ground) and the curve it
   // drives, from the end of the lane it leaves to the start of the lane it takes.
@@ -72,6 +75,7 @@ class TrafficNetwork : public engine::System {
   std::vector<TrafficCar*> cars_;
   std::vector<Claim> claims_;
   uint64_t serials_ = 0;
+  uint64_t replacements_ = 0;
   std::vector<Zone> zones_;
   uint64_t zonesVersion_ = std::numeric_limits<uint64_t>::max();
   engine::Ref<engine::Object> player_;

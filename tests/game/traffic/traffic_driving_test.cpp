@@ -122,6 +122,18 @@ TEST_F(TrafficDrivingTest, PlacedOnThePlayerItWaitsWithoutPushingAndDrivesOnceTh
   EXPECT_GT(at().z, 3) << "did not drive once its place was clear";
 }
 
+TEST_F(TrafficDrivingTest, PlacedOnAPlayerWhoStaysItDrivesThroughWithoutPushingOnceItHasWaitedLong) {
+  loadSceneJson(roadScene(playerAt({0.3f, 0, 0.5f})));
+  engine::Object& bike = *obj("Bike");
+  const Vec3 bikeWas = bike.transform().position();
+  runSeconds(driver().passThroughSeconds - 1);
+  EXPECT_LT(std::fabs(at().z), 0.3f) << "left before it had waited long";
+  runSeconds(12);
+  EXPECT_GT(at().z, 15) << "never drove through the place that did not clear";
+  EXPECT_TRUE(driver().solid()) << "not solid again once clear of the player";
+  EXPECT_LT((bike.transform().position() - bikeWas).magnitude(), 0.05f) << "the car pushed the player";
+}
+
 TEST_F(TrafficDrivingTest, BlockedTenSecondsByAWallItBacksOffAndSteersRoundIt) {
   // A low wall across the lane at z = 20, leaving room on the left.
   loadSceneJson(roadScene(R"(, {"name": "Wall", "position": [0.5, 0.5, 20], "components": [
