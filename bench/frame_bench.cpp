@@ -20,6 +20,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "traffic_setup.h"
 
 namespace {
 
@@ -109,19 +110,34 @@ int main(int argc, char** argv) {
   } else {
     // The same ride with every mesh renderer on and switched off, in alternating blocks so that
     // the machine's drift falls on both alike: the difference is what drawing costs headless.
-    auto renderers = e->findAllComponents<engine::MeshRenderer>();
+    // Traffic cars come and go while it runs: hold the renderers by references that notice.
+    std::vector<engine::Ref<engine::MeshRenderer>> renderers;
+    for (auto* r : e->findAllComponents<engine::MeshRenderer>()) renderers.emplace_back(r);
     std::vector<double> withMeshes, without;
     constexpr int kBlock = 50;
     for (int done = 0; done < frames; done += kBlock) {
       const std::vector<double> a = measure(*e, kBlock, nullptr);
       withMeshes.insert(withMeshes.end(), a.begin(), a.end());
-      for (auto* r : renderers) r->setEnabled(false);
+      for (auto& r : renderers)
+        if (r) r->setEnabled(false);
       const std::vector<double> b = measure(*e, kBlock, nullptr);
       without.insert(without.end(), b.begin(), b.end());
-      for (auto* r : renderers) r->setEnabled(true);
+      for (auto& r : renderers)
+        if (r) r->setEnabled(true);
     }
     on = summarise(withMeshes);
     off = summarise(without);
+  }
+  // The headless ride with 40 traffic cars on the roads round the bike.
+  double trafficUs = 0, realtimeX = 0;
+  int trafficCars = 0;
+  if (!window && scene == "GamePlay") {
+    auto t = makeEngineFor(true, width, height);
+    if (!t->loadSceneNow(scene)) return 1;
+    trafficCars = bench_traffic::placeCars(*t, 40);
+    measure(*t, 180, nullptr);
+    trafficUs = summarise(measure(*t, frames, nullptr)).median;
+    realtimeX = trafficUs > 0 ? 1e6 / 60.0 / trafficUs : 0;
   }
   if (window) e->system<engine::Renderer>()->shutdown();
 
@@ -134,8 +150,9 @@ int main(int argc, char** argv) {
     else
       std::printf(
           "{\"scene\": \"%s\", \"mode\": \"headless\", \"frame_us_median\": %.1f, \"frame_us_p90\": %.1f, "
-          "\"frame_us_median_no_meshes\": %.1f, \"render_cost_us\": %.1f}\n",
-          scene.c_str(), on.median, on.p90, off.median, on.median - off.median);
+          "\"frame_us_median_no_meshes\": %.1f, \"render_cost_us\": %.1f, \"traffic_cars\": %d, "
+          "\"traffic_frame_us\": %.1f, \"traffic_realtime_x\": %.1f}\n",
+          scene.c_str(), on.median, on.p90, off.median, on.median - off.median, trafficCars, trafficUs, realtimeX);
     return 0;
   }
   std::printf("scene %s, %d frames of 1/60 s\n", scene.c_str(), frames);
@@ -146,6 +163,9 @@ int main(int argc, char** argv) {
     std::printf("  headless: median %.1f us (90th percentile %.1f us) per frame\n", on.median, on.p90);
     std::printf("  headless, mesh renderers off: median %.1f us; drawing costs %.1f us headless\n", off.median,
                 on.median - off.median);
+    if (trafficCars)
+      std::printf("  headless with %d traffic cars: median %.1f us per frame, %.1f times faster than real time\n",
+                  trafficCars, trafficUs, realtimeX);
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/render/camera.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/gpu_cache.h"
@@ -230,6 +231,9 @@ struct Renderer::Impl {
     Mat4 model;
   };
   std::vector<Blended> blended;
+  // The debug view's boxes of this frame, drawn with the transparent meshes.
+  std::vector<Material> debugMaterials;
+  void addDebugBoxes(Engine& engine, Vec3 eye);
   bool cullingOn = true;
   bool mirrored = false;
   bool offsetOn = false;
@@ -399,6 +403,8 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, Stats& stats) {
     ++stats.meshesDrawn;
   }
 
+  addDebugBoxes(engine, eye);
+
   // The sky goes in after the opaque meshes, only where they left the far plane showing:
   // shading it under the ground would cost a software rasteriser dearly.
   if (cam.clearSky) drawSky(cam, rs);
@@ -422,6 +428,25 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, Stats& stats) {
   gl::FrontFace(GL_CW);
   gl::Disable(GL_POLYGON_OFFSET_FILL);
   offsetOn = false;
+}
+
+void Renderer::Impl::addDebugBoxes(Engine& engine, Vec3 eye) {
+  const DebugDraw* debug = debugDraw(engine);
+  if (!debug || !debug->enabled() || debug->boxes().empty()) return;
+  const GpuMesh* cube = meshes.get(sharedPrimitive(PrimitiveType::Box));
+  if (!cube) return;
+  // Materials stay put while `blended` points at them: the list is sized once for the frame.
+  debugMaterials.assign(debug->boxes().size(), Material{});
+  for (size_t i = 0; i < debug->boxes().size(); ++i) {
+    const DebugDraw::Box& b = debug->boxes()[i];
+    Material& m = debugMaterials[i];
+    m.color = b.color;
+    m.transparent = true;
+    m.unlit = true;
+    m.doubleSided = true;
+    const Mat4 model = b.localToWorld * Mat4::translate(b.center) * Mat4::scale(b.size);
+    blended.push_back({(model.transformPoint({}) - eye).sqrMagnitude(), &m, cube, model});
+  }
 }
 
 // ---- the system --------------------------------------------------------------------------------
