@@ -77,6 +77,7 @@ const std::vector<Input::PadBinding>& defaultPadBindings() {
 const std::vector<std::string>& padButtonNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> n;
+    n.reserve(SDL_CONTROLLER_BUTTON_MAX);
     for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
       n.push_back(padButtonName(static_cast<SDL_GameControllerButton>(b)));
     return n;
