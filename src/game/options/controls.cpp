@@ -58,7 +58,7 @@ const PadSlot* findPadSlot(std::string_view id) {
   return nullptr;
 }
 
-bool reservedKey(std::string_view key) { return key == "escape" || key == "f11"; }
+bool reservedKey(std::string_view key) { return key == "escape" || key == "f3" || key == "f4" || key == "f11"; }
 
 namespace {
 

@@ -32,7 +32,8 @@ const std::vector<PadSlot>& padSlots();
 const KeySlot* findKeySlot(std::string_view id);
 const PadSlot* findPadSlot(std::string_view id);
 
-// Keys that keep their own job and cannot be bound: the back key and the fullscreen key.
+// Keys that keep their own job and cannot be bound: the back key, the window's overlays (F3, F4)
+// and the fullscreen key.
 bool reservedKey(std::string_view key);
 
 // How the options screen writes a key ("W", "L SHIFT", "↑", "NUM 4") and a controller button

@@ -101,6 +101,8 @@ TEST(PreferencesTest, EachBadEntryKeepsItsDefaultAndIsNamed) {
        [](const Preferences& p) { return p.keys.at("w") == "w" && p.keys.at("s") == "k"; }, "is no key"},
       {"the back key bound", R"({"keys": {"space": "escape"}})",
        [](const Preferences& p) { return p.keys.at("space") == "space"; }, "\"keys.space\""},
+      {"the debug view's key bound", R"({"keys": {"q": "f4"}})",
+       [](const Preferences& p) { return p.keys.at("q") == "q"; }, "\"keys.q\""},
       {"a key bound twice", R"({"keys": {"a": "k", "d": "k", "s": "a"}})",
        // The second "k" is dropped and "d" keeps its default; "a", freed by the first slot, is free to take.
        [](const Preferences& p) { return p.keys.at("a") == "k" && p.keys.at("d") == "d" && p.keys.at("s") == "a"; },
