@@ -8,9 +8,16 @@ namespace engine::gl {
 
 namespace {
 
+const char* versionLine() {
+  return isEs() ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+                  "precision highp sampler2DShadow;\n"
+                : "#version 330 core\n";
+}
+
 GLuint compile(GLenum stage, const char* source, std::string& log) {
   GLuint s = CreateShader(stage);
-  ShaderSource(s, 1, &source, nullptr);
+  const char* parts[] = {versionLine(), source};
+  ShaderSource(s, 2, parts, nullptr);
   CompileShader(s);
   GLint ok = 0;
   GetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -37,6 +44,19 @@ void Program::release() {
 
 bool Program::build(const char* name, const char* vertexSource, const char* fragmentSource,
                     std::initializer_list<const char*> attributes, std::string& error) {
+  std::vector<Attribute> located;
+  unsigned location = 0;
+  for (const char* a : attributes) located.push_back({a, location++});
+  return link(name, vertexSource, fragmentSource, located, error);
+}
+
+bool Program::buildLocated(const char* name, const char* vertexSource, const char* fragmentSource,
+                           std::initializer_list<Attribute> attributes, std::string& error) {
+  return link(name, vertexSource, fragmentSource, std::vector<Attribute>(attributes), error);
+}
+
+bool Program::link(const char* name, const char* vertexSource, const char* fragmentSource,
+                   const std::vector<Attribute>& attributes, std::string& error) {
   release();
   std::string log;
   GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, log);
@@ -53,8 +73,7 @@ bool Program::build(const char* name, const char* vertexSource, const char* frag
   GLuint p = CreateProgram();
   AttachShader(p, vs);
   AttachShader(p, fs);
-  GLuint location = 0;
-  for (const char* a : attributes) BindAttribLocation(p, location++, a);
+  for (const Attribute& a : attributes) BindAttribLocation(p, a.location, a.name);
   LinkProgram(p);
   DeleteShader(vs);
   DeleteShader(fs);
