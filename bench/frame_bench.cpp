@@ -1,22 +1,34 @@
-// Frame time of a scene: headless (where drawing costs nothing: the scene's mesh renderers are
-// measured on and switched off in alternating blocks, and the two medians compared), or in a real window with the
-// OpenGL renderer (run it under Xvfb for llvmpipe figures).
+// Frame time of the game's scenes: headless (where drawing costs nothing: the scene's mesh
+// renderers are measured on and switched off in alternating blocks, and the two medians
+// compared), or in a real window with the OpenGL renderer (run it under Xvfb for llvmpipe
+// figures). In a window it measures the ride with traffic and the main menu in one run, with the
+// draw calls and triangles of each frame, and the ride's frame time over the menu's.
 //
-//   frame_bench [--window] [--scene GamePlay] [--frames 600] [--width 1280 --height 720] [--json]
+//   frame_bench [--window [--gles]] [--scene NAME] [--cars 40] [--frames 600] [--width 1280 --height 720]
+//               [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--json]
+//
+// Traffic: the ride gets `--cars` cars in all. Cars the scene placed itself (under its
+// "CarContainer") count; the rest are copies of those, or else of the prefabs whose names hold
+// "car", lined up along the street ahead of the bike. Without either the ride runs without
+// traffic, and the report says so.
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "app/runner.h"
 #include "engine/core/engine.h"
 #include "engine/core/progress_store.h"
+#include "engine/core/scene_loader.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
@@ -27,16 +39,21 @@ struct Figures {
   double median = 0, p90 = 0;
 };
 
-Figures summarise(std::vector<double> us) {
-  std::sort(us.begin(), us.end());
-  if (us.empty()) return {};
-  return {us[us.size() / 2], us[us.size() * 9 / 10]};
+template <class T>
+Figures summarise(std::vector<T> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return {};
+  return {static_cast<double>(v[v.size() / 2]), static_cast<double>(v[v.size() * 9 / 10])};
 }
 
-std::vector<double> measure(engine::Engine& e, int frames, engine::Window* window) {
+struct Run {
+  std::vector<double> us;
+  std::vector<int> drawCalls, worldDrawCalls, uiDrawCalls, triangles, drawn, culled, merged, shadows;
+};
+
+void measure(engine::Engine& e, int frames, engine::Window* window, Run& run) {
   using clock = std::chrono::steady_clock;
-  std::vector<double> out;
-  out.reserve(static_cast<size_t>(frames));
+  const engine::Renderer* renderer = e.system<engine::Renderer>();
   for (int i = 0; i < frames; ++i) {
     if (window) {
       SDL_Event ev;
@@ -46,9 +63,19 @@ std::vector<double> measure(engine::Engine& e, int frames, engine::Window* windo
     const auto t0 = clock::now();
     e.frame(1.0f / 60.0f);
     if (window) window->swap();
-    out.push_back(std::chrono::duration<double, std::micro>(clock::now() - t0).count());
+    run.us.push_back(std::chrono::duration<double, std::micro>(clock::now() - t0).count());
+    if (renderer) {
+      const auto& s = renderer->stats();
+      run.drawCalls.push_back(s.drawCalls());
+      run.worldDrawCalls.push_back(s.worldDrawCalls);
+      run.uiDrawCalls.push_back(s.uiDrawCalls);
+      run.triangles.push_back(s.triangles);
+      run.drawn.push_back(s.objectsDrawn);
+      run.culled.push_back(s.objectsCulled);
+      run.merged.push_back(s.mergedObjects);
+      run.shadows.push_back(s.shadows);
+    }
   }
-  return out;
 }
 
 std::unique_ptr<engine::Engine> makeEngineFor(bool headless, int w, int h) {
@@ -56,26 +83,123 @@ std::unique_ptr<engine::Engine> makeEngineFor(bool headless, int w, int h) {
   e->setStore(engine::ProgressStore::inMemory(e->log()));
   e->settings().load(e->assetDir() / "settings.json", {}, e->log());
   e->device().setScreen(w, h, 96);
+  // A returning player: the menu shows itself, not the first launch's age question.
+  e->store().setInt("AgedSaved", 1);
   return e;
+}
+
+bool containsCar(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name.find("car") != std::string::npos;
+}
+
+// Fills the ride up to `wanted` cars; returns how many there are.
+int addTraffic(engine::Engine& e, int wanted) {
+  std::vector<engine::Object*> models;
+  int have = 0;
+  if (engine::Object* container = e.find("CarContainer")) {
+    for (engine::Object* car : container->children())
+      if (car->activeInHierarchy()) {
+        models.push_back(car);
+        ++have;
+      }
+  }
+  if (models.empty()) {
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(e.assetDir() / "prefabs", ec)) {
+      const std::string stem = f.path().stem().string();
+      if (f.path().extension() != ".json" || !containsCar(stem)) continue;
+      const nlohmann::json doc = {
+          {"objects", nlohmann::json::array({{{"prefab", stem}, {"name", "BenchCar_" + stem}, {"template", true}}})}};
+      std::string error;
+      engine::SceneLoader loader(e);
+      if (!loader.addObjects(doc, "frame_bench", *e.activeScene(), error)) {
+        std::fprintf(stderr, "frame_bench: the prefab %s is no car: %s\n", stem.c_str(), error.c_str());
+        continue;
+      }
+      if (engine::Object* model = e.activeScene()->find("BenchCar_" + stem)) models.push_back(model);
+    }
+  }
+  if (models.empty()) return have;
+  engine::Object* parent = e.createObject("BenchTraffic");
+  const engine::Object* bike = e.findWithTag("Player");
+  const engine::Vec3 start = bike ? bike->transform().position() : engine::Vec3{0, 0, 0};
+  for (int i = have; i < wanted; ++i) {
+    // Two lanes of the street ahead, one car every 9 m, each lane facing its own way.
+    const int k = i - have;
+    const bool left = k % 2 == 1;
+    const engine::Vec3 at{start.x + (left ? -2.5f : 2.5f), start.y + 0.5f,
+                          start.z + 14 + static_cast<float>(k / 2) * 9};
+    const engine::Quat facing = engine::Quat::euler({0, left ? 180.0f : 0.0f, 0});
+    e.instantiate(*models[static_cast<size_t>(k) % models.size()], at, facing, parent);
+  }
+  return wanted;
+}
+
+struct SceneFigures {
+  std::string scene;
+  int cars = 0;
+  Figures frame, drawCalls, worldDrawCalls, uiDrawCalls, triangles, drawn, culled, merged, shadows;
+};
+
+bool runScene(engine::Engine& e, const std::string& scene, int frames, int cars, engine::Window* window,
+              SceneFigures& out) {
+  if (!e.loadSceneNow(scene)) return false;
+  out.scene = scene;
+  Run warm;
+  measure(e, 2, window, warm);  // the scene's first starts
+  if (cars > 0) out.cars = addTraffic(e, cars);
+  measure(e, 120, window, warm);  // warm up: starts, first uploads, the bike and the cars settling
+  Run run;
+  measure(e, frames, window, run);
+  out.frame = summarise(run.us);
+  out.drawCalls = summarise(run.drawCalls);
+  out.worldDrawCalls = summarise(run.worldDrawCalls);
+  out.uiDrawCalls = summarise(run.uiDrawCalls);
+  out.triangles = summarise(run.triangles);
+  out.drawn = summarise(run.drawn);
+  out.culled = summarise(run.culled);
+  out.merged = summarise(run.merged);
+  out.shadows = summarise(run.shadows);
+  return true;
+}
+
+void printScene(const char* label, const SceneFigures& f) {
+  std::printf("  %s (%s%s): median %.2f ms, 90th percentile %.2f ms per frame\n", label, f.scene.c_str(),
+              f.cars > 0 ? (", " + std::to_string(f.cars) + " cars").c_str() : "", f.frame.median / 1000,
+              f.frame.p90 / 1000);
+  std::printf(
+      "    draw calls %.0f (world %.0f, UI %.0f), triangles %.0f; objects drawn %.0f (merged %.0f), culled %.0f; "
+      "shadows %.0f (medians)\n",
+      f.drawCalls.median, f.worldDrawCalls.median, f.uiDrawCalls.median, f.triangles.median, f.drawn.median,
+      f.merged.median, f.culled.median, f.shadows.median);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool window = false, json = false;
-  std::string scene = "GamePlay";
-  int frames = 600, width = 1280, height = 720;
+  bool window = false, json = false, gles = false;
+  std::string scene;
+  int frames = 600, width = 1280, height = 720, cars = 40;
+  engine::Renderer::Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--window") window = true;
+    else if (a == "--gles") gles = window = true;
     else if (a == "--json") json = true;
     else if (a == "--scene" && i + 1 < argc) scene = argv[++i];
     else if (a == "--frames" && i + 1 < argc) frames = std::max(10, std::atoi(argv[++i]));
+    else if (a == "--cars" && i + 1 < argc) cars = std::max(0, std::atoi(argv[++i]));
     else if (a == "--width" && i + 1 < argc) width = std::atoi(argv[++i]);
     else if (a == "--height" && i + 1 < argc) height = std::atoi(argv[++i]);
+    else if (a == "--no-culling") options.culling = false;
+    else if (a == "--no-batching") options.staticBatching = false;
+    else if (a == "--no-instancing") options.instancing = false;
+    else if (a == "--no-shadows") options.shadows = false;
     else {
       std::fprintf(stderr,
-                   "usage: frame_bench [--window] [--scene NAME] [--frames N] [--width W --height H] [--json]\n");
+                   "usage: frame_bench [--window [--gles]] [--scene NAME] [--cars N] [--frames N] [--width W --height "
+                   "H] [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--json]\n");
       return 2;
     }
   }
@@ -88,6 +212,7 @@ int main(int argc, char** argv) {
     cfg.width = width;
     cfg.height = height;
     cfg.vsync = false;  // measure the frame's work, not the display's refresh
+    cfg.gles = gles;
     win = engine::Window::open(cfg, error);
     if (!win) {
       std::fprintf(stderr, "no window: %s\n", error.c_str());
@@ -98,54 +223,93 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "no renderer: %s\n", error.c_str());
       return 1;
     }
+    renderer->setOptions(options);
     e->addSystem(std::move(renderer));
     e->device().setScreen(win->drawableWidth(), win->drawableHeight(), win->dpi());
   }
-  if (!e->loadSceneNow(scene)) return 1;
-  measure(*e, 120, win.get());  // warm up: starts, first uploads, the bike settling
-  Figures on, off;
-  if (window) {
-    on = summarise(measure(*e, frames, win.get()));
-  } else {
+
+  if (!window) {
+    if (scene.empty()) scene = "GamePlay";
+    if (!e->loadSceneNow(scene)) return 1;
+    Run warm;
+    measure(*e, 120, nullptr, warm);
     // The same ride with every mesh renderer on and switched off, in alternating blocks so that
     // the machine's drift falls on both alike: the difference is what drawing costs headless.
     auto renderers = e->findAllComponents<engine::MeshRenderer>();
-    std::vector<double> withMeshes, without;
+    Run with, without;
     constexpr int kBlock = 50;
     for (int done = 0; done < frames; done += kBlock) {
-      const std::vector<double> a = measure(*e, kBlock, nullptr);
-      withMeshes.insert(withMeshes.end(), a.begin(), a.end());
+      measure(*e, kBlock, nullptr, with);
       for (auto* r : renderers) r->setEnabled(false);
-      const std::vector<double> b = measure(*e, kBlock, nullptr);
-      without.insert(without.end(), b.begin(), b.end());
+      measure(*e, kBlock, nullptr, without);
       for (auto* r : renderers) r->setEnabled(true);
     }
-    on = summarise(withMeshes);
-    off = summarise(without);
-  }
-  if (window) e->system<engine::Renderer>()->shutdown();
-
-  if (json) {
-    if (window)
-      std::printf(
-          "{\"scene\": \"%s\", \"mode\": \"window\", \"width\": %d, \"height\": %d, \"frame_us_median\": %.1f, "
-          "\"frame_us_p90\": %.1f}\n",
-          scene.c_str(), width, height, on.median, on.p90);
-    else
+    const Figures on = summarise(with.us), off = summarise(without.us);
+    if (json) {
       std::printf(
           "{\"scene\": \"%s\", \"mode\": \"headless\", \"frame_us_median\": %.1f, \"frame_us_p90\": %.1f, "
           "\"frame_us_median_no_meshes\": %.1f, \"render_cost_us\": %.1f}\n",
           scene.c_str(), on.median, on.p90, off.median, on.median - off.median);
-    return 0;
-  }
-  std::printf("scene %s, %d frames of 1/60 s\n", scene.c_str(), frames);
-  if (window) {
-    std::printf("  window %dx%d: median %.2f ms, 90th percentile %.2f ms per frame\n", width, height, on.median / 1000,
-                on.p90 / 1000);
-  } else {
+      return 0;
+    }
+    std::printf("scene %s, %d frames of 1/60 s\n", scene.c_str(), frames);
     std::printf("  headless: median %.1f us (90th percentile %.1f us) per frame\n", on.median, on.p90);
     std::printf("  headless, mesh renderers off: median %.1f us; drawing costs %.1f us headless\n", off.median,
                 on.median - off.median);
+    return 0;
   }
+
+  // One scene named: that scene alone (with traffic only when it is the ride).
+  std::vector<SceneFigures> figures;
+  const std::vector<std::string> scenes =
+      scene.empty() ? std::vector<std::string>{"GamePlay", "Menu"} : std::vector<std::string>{scene};
+  for (const std::string& s : scenes) {
+    SceneFigures f;
+    if (!runScene(*e, s, frames, s == "GamePlay" ? cars : 0, win.get(), f)) return 1;
+    figures.push_back(f);
+  }
+  e->system<engine::Renderer>()->shutdown();
+
+  const SceneFigures* ride = nullptr;
+  const SceneFigures* menu = nullptr;
+  for (const auto& f : figures) {
+    if (f.scene == "GamePlay") ride = &f;
+    if (f.scene == "Menu") menu = &f;
+  }
+  if (json) {
+    nlohmann::ordered_json j;
+    j["mode"] = gles ? "window-gles" : "window";
+    j["width"] = width;
+    j["height"] = height;
+    if (ride) {
+      j["ride_median_ms"] = ride->frame.median / 1000;
+      j["ride_p90_ms"] = ride->frame.p90 / 1000;
+      j["ride_draw_calls"] = ride->drawCalls.median;
+      j["ride_triangles"] = ride->triangles.median;
+      j["ride_cars"] = ride->cars;
+    }
+    if (menu) {
+      j["menu_median_ms"] = menu->frame.median / 1000;
+      j["menu_p90_ms"] = menu->frame.p90 / 1000;
+      j["menu_draw_calls"] = menu->drawCalls.median;
+      j["menu_triangles"] = menu->triangles.median;
+    }
+    if (ride && menu && menu->frame.median > 0) j["ride_over_menu"] = ride->frame.median / menu->frame.median;
+    for (const auto& f : figures)
+      if (&f != ride && &f != menu) {
+        j[f.scene + "_median_ms"] = f.frame.median / 1000;
+        j[f.scene + "_p90_ms"] = f.frame.p90 / 1000;
+        j[f.scene + "_draw_calls"] = f.drawCalls.median;
+        j[f.scene + "_triangles"] = f.triangles.median;
+      }
+    std::printf("%s\n", j.dump().c_str());
+    return 0;
+  }
+  std::printf("%s, %dx%d, %d frames of 1/60 s per scene\n", win->description().c_str(), width, height, frames);
+  for (const auto& f : figures) printScene(&f == ride ? "ride" : (&f == menu ? "menu" : "scene"), f);
+  if (ride && cars > 0 && ride->cars == 0)
+    std::printf("  (no traffic: the ride has no cars and no car prefab was found, so it ran without them)\n");
+  if (ride && menu && menu->frame.median > 0)
+    std::printf("  ride / menu frame time: %.2f\n", ride->frame.median / menu->frame.median);
   return 0;
 }
