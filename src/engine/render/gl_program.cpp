@@ -14,10 +14,10 @@ const char* versionLine() {
                 : "#version 330 core\n";
 }
 
-GLuint compile(GLenum stage, const char* source, std::string& log) {
+GLuint compile(GLenum stage, const char* source, const std::string& defines, std::string& log) {
   GLuint s = CreateShader(stage);
-  const char* parts[] = {versionLine(), source};
-  ShaderSource(s, 2, parts, nullptr);
+  const char* parts[] = {versionLine(), defines.c_str(), source};
+  ShaderSource(s, 3, parts, nullptr);
   CompileShader(s);
   GLint ok = 0;
   GetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -47,24 +47,25 @@ bool Program::build(const char* name, const char* vertexSource, const char* frag
   std::vector<Attribute> located;
   unsigned location = 0;
   for (const char* a : attributes) located.push_back({a, location++});
-  return link(name, vertexSource, fragmentSource, located, error);
+  return link(name, vertexSource, fragmentSource, located, {}, error);
 }
 
 bool Program::buildLocated(const char* name, const char* vertexSource, const char* fragmentSource,
-                           std::initializer_list<Attribute> attributes, std::string& error) {
-  return link(name, vertexSource, fragmentSource, std::vector<Attribute>(attributes), error);
+                           std::initializer_list<Attribute> attributes, std::string& error,
+                           const std::string& defines) {
+  return link(name, vertexSource, fragmentSource, std::vector<Attribute>(attributes), defines, error);
 }
 
 bool Program::link(const char* name, const char* vertexSource, const char* fragmentSource,
-                   const std::vector<Attribute>& attributes, std::string& error) {
+                   const std::vector<Attribute>& attributes, const std::string& defines, std::string& error) {
   release();
   std::string log;
-  GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, log);
+  GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, defines, log);
   if (!vs) {
     error = std::string("the ") + name + " vertex shader did not compile: " + log;
     return false;
   }
-  GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, log);
+  GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, defines, log);
   if (!fs) {
     DeleteShader(vs);
     error = std::string("the ") + name + " fragment shader did not compile: " + log;

@@ -25,9 +25,11 @@ class Program {
   // False and the driver's message in `error` on failure.
   bool build(const char* name, const char* vertexSource, const char* fragmentSource,
              std::initializer_list<const char*> attributes, std::string& error);
+  // `defines` ("#define TEXTURED\n" ...) go between the version line and the sources, so that one
+  // text makes the variants of a shader.
   // The same with each attribute's location given (a matrix takes one location per column).
   bool buildLocated(const char* name, const char* vertexSource, const char* fragmentSource,
-                    std::initializer_list<Attribute> attributes, std::string& error);
+                    std::initializer_list<Attribute> attributes, std::string& error, const std::string& defines = {});
   void release();
   void use() const;
   unsigned id() const { return id_; }
@@ -36,7 +38,7 @@ class Program {
 
  private:
   bool link(const char* name, const char* vertexSource, const char* fragmentSource,
-            const std::vector<Attribute>& attributes, std::string& error);
+            const std::vector<Attribute>& attributes, const std::string& defines, std::string& error);
   unsigned id_ = 0;
 };
 

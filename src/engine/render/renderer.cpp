@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <tuple>
 #include <unordered_map>
@@ -26,32 +27,46 @@ namespace engine {
 
 namespace {
 
-// Each drawn copy of a mesh brings its placement and its material's colour, tiling and emission.
+// One text for every variant of the mesh shader (see MeshVariant): INSTANCED copies bring their
+// placement and their material's colour, tiling and emission each; without it the mesh is in
+// world space already (static batches) and those come as uniforms. TEXTURED, VERTEX_COLORS and
+// UNLIT leave out what a material does not use.
 const char* kMeshVertexShader = R"(
 in vec3 aPos;
 in vec3 aNormal;
 in vec4 aColor;
 in vec2 aUv;
+#ifdef INSTANCED
 in mat4 iModel;
 in mat3 iNormalMatrix;
 in vec4 iTint;
 in vec4 iTiling;  // scale, offset
 in vec3 iEmission;
+flat out vec4 vTint;
+flat out vec3 vEmission;
+#else
+uniform vec4 uTiling;
+#endif
 uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUv;
-flat out vec4 vTint;
-flat out vec3 vEmission;
 void main() {
+#ifdef INSTANCED
   vec4 w = iModel * vec4(aPos, 1.0);
-  vWorld = w.xyz;
   vNormal = iNormalMatrix * aNormal;
-  vColor = aColor;
-  vUv = aUv * iTiling.xy + iTiling.zw;
   vTint = iTint;
   vEmission = iEmission;
+  vec4 tiling = iTiling;
+#else
+  vec4 w = vec4(aPos, 1.0);
+  vNormal = aNormal;
+  vec4 tiling = uTiling;
+#endif
+  vWorld = w.xyz;
+  vColor = aColor;
+  vUv = aUv * tiling.xy + tiling.zw;
   gl_Position = uViewProj * w;
 }
 )";
@@ -61,9 +76,15 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUv;
+#ifdef INSTANCED
 flat in vec4 vTint;
 flat in vec3 vEmission;
-uniform vec4 uFlags;  // textured, vertex colours, unlit
+#else
+uniform vec4 uTint;
+uniform vec3 uEmission;
+#define vTint uTint
+#define vEmission uEmission
+#endif
 uniform sampler2D uTexture;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
@@ -74,19 +95,23 @@ uniform vec3 uFogColor;
 out vec4 outColor;
 void main() {
   vec4 base = vTint;
+#ifdef TEXTURED
   // Texture rows run from the top of the image, texture coordinates from its bottom.
-  if (uFlags.x > 0.5) base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
-  if (uFlags.y > 0.5) base *= vColor;
+  base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
+#endif
+#ifdef VERTEX_COLORS
+  base *= vColor;
+#endif
   vec3 rgb = base.rgb;
-  if (uFlags.z < 0.5) {
-    vec3 n = dot(vNormal, vNormal) > 1e-12 ? normalize(vNormal) : vec3(0.0, 1.0, 0.0);
-    if (!gl_FrontFacing) n = -n;
-    vec3 toSun = -uSunDirection;
-    float diffuse = max(dot(n, toSun), 0.0);
-    vec3 toEye = normalize(uCameraPos - vWorld);
-    float shine = diffuse > 0.0 ? pow(max(dot(n, normalize(toSun + toEye)), 0.0), 48.0) * 0.12 : 0.0;
-    rgb = base.rgb * (uAmbient + uSunColor * diffuse) + uSunColor * shine;
-  }
+#ifndef UNLIT
+  vec3 n = dot(vNormal, vNormal) > 1e-12 ? normalize(vNormal) : vec3(0.0, 1.0, 0.0);
+  if (!gl_FrontFacing) n = -n;
+  vec3 toSun = -uSunDirection;
+  float diffuse = max(dot(n, toSun), 0.0);
+  vec3 toEye = normalize(uCameraPos - vWorld);
+  float shine = diffuse > 0.0 ? pow(max(dot(n, normalize(toSun + toEye)), 0.0), 48.0) * 0.12 : 0.0;
+  rgb = base.rgb * (uAmbient + uSunColor * diffuse) + uSunColor * shine;
+#endif
   rgb += vEmission;
   if (uFog.z > 0.5) {
     float d = distance(uCameraPos, vWorld);
@@ -245,12 +270,17 @@ Instance makeInstance(const Mat4& model, const float normal[9], const Material& 
 // Copies that one draw call can show together.
 struct DrawKey {
   const GpuMesh* gpu = nullptr;
+  bool instanced = true;  // else a static batch, already in place
   unsigned texture = 0;
   bool vertexColors = false;
   bool unlit = false;
   bool doubleSided = false;
   bool mirrored = false;
-  auto tied() const { return std::tie(gpu, texture, vertexColors, unlit, doubleSided, mirrored); }
+  auto tied() const { return std::tie(gpu, instanced, texture, vertexColors, unlit, doubleSided, mirrored); }
+  // Which variant of the mesh shader draws it.
+  unsigned variant() const {
+    return (instanced ? 1u : 0u) | (texture ? 2u : 0u) | (vertexColors ? 4u : 0u) | (unlit ? 8u : 0u);
+  }
   bool operator<(const DrawKey& o) const { return tied() < o.tied(); }
   bool operator==(const DrawKey& o) const { return tied() == o.tied(); }
 };
@@ -295,10 +325,23 @@ struct Renderer::Impl {
   struct Caster;
   Caster* casterOf(MeshRenderer& r);
 
-  gl::Program meshProgram, skyProgram, blobProgram;
+  // The mesh shader in each combination of its defines (DrawKey::variant), with the frame whose
+  // view and light its uniforms hold.
+  struct MeshVariant {
+    gl::Program program;
+    int viewProj, sunDirection, sunColor, ambient, cameraPos, fog, fogColor, tint, tiling, emission;
+    uint64_t frame = ~uint64_t{0};
+  };
+  static constexpr unsigned kVariants = 16;
+  std::array<MeshVariant, kVariants> meshVariants;
+  unsigned currentVariant = kVariants;
   struct {
-    int viewProj, flags, sunDirection, sunColor, ambient, cameraPos, fog, fogColor;
-  } mu{};
+    Mat4 viewProj;
+    Vec3 eye, ambient, fogColor, sunDirection, sunColor;
+    float fog[4];
+  } frameUniforms{};
+  void useVariant(unsigned v);
+  gl::Program skyProgram, blobProgram;
   struct {
     int inverseViewProj, top, horizon, ground, fogColor;
   } su{};
@@ -360,13 +403,34 @@ struct Renderer::Impl {
 
 bool Renderer::Impl::init(std::string& error) {
   using A = gl::Program::Attribute;
-  if (!meshProgram.buildLocated(
-          "mesh", kMeshVertexShader, kMeshFragmentShader,
-          {A{"aPos", kPositionAttribute}, A{"aNormal", kNormalAttribute}, A{"aColor", kColorAttribute},
-           A{"aUv", kUvAttribute}, A{"iModel", kModelAttribute}, A{"iNormalMatrix", kNormalMatrixAttribute},
-           A{"iTint", kTintAttribute}, A{"iTiling", kTilingAttribute}, A{"iEmission", kEmissionAttribute}},
-          error))
-    return false;
+  for (unsigned v = 0; v < kVariants; ++v) {
+    std::string defines;
+    if (v & 1u) defines += "#define INSTANCED\n";
+    if (v & 2u) defines += "#define TEXTURED\n";
+    if (v & 4u) defines += "#define VERTEX_COLORS\n";
+    if (v & 8u) defines += "#define UNLIT\n";
+    MeshVariant& m = meshVariants[v];
+    if (!m.program.buildLocated(
+            "mesh", kMeshVertexShader, kMeshFragmentShader,
+            {A{"aPos", kPositionAttribute}, A{"aNormal", kNormalAttribute}, A{"aColor", kColorAttribute},
+             A{"aUv", kUvAttribute}, A{"iModel", kModelAttribute}, A{"iNormalMatrix", kNormalMatrixAttribute},
+             A{"iTint", kTintAttribute}, A{"iTiling", kTilingAttribute}, A{"iEmission", kEmissionAttribute}},
+            error, defines))
+      return false;
+    const gl::Program& p = m.program;
+    m.viewProj = p.uniform("uViewProj");
+    m.sunDirection = p.uniform("uSunDirection");
+    m.sunColor = p.uniform("uSunColor");
+    m.ambient = p.uniform("uAmbient");
+    m.cameraPos = p.uniform("uCameraPos");
+    m.fog = p.uniform("uFog");
+    m.fogColor = p.uniform("uFogColor");
+    m.tint = p.uniform("uTint");
+    m.tiling = p.uniform("uTiling");
+    m.emission = p.uniform("uEmission");
+    p.use();
+    gl::Uniform1i(p.uniform("uTexture"), 0);
+  }
   if (!skyProgram.build("sky", kSkyVertexShader, kSkyFragmentShader, {}, error)) return false;
   if (!blobProgram.buildLocated("shadow", kBlobVertexShader, kBlobFragmentShader,
                                 {A{"aPos", kPositionAttribute}, A{"aUv", kUvAttribute}, A{"iModel", kModelAttribute},
@@ -374,11 +438,6 @@ bool Renderer::Impl::init(std::string& error) {
                                 error))
     return false;
   if (!ui.init(error)) return false;
-  const gl::Program& p = meshProgram;
-  mu = {p.uniform("uViewProj"), p.uniform("uFlags"),     p.uniform("uSunDirection"), p.uniform("uSunColor"),
-        p.uniform("uAmbient"),  p.uniform("uCameraPos"), p.uniform("uFog"),          p.uniform("uFogColor")};
-  p.use();
-  gl::Uniform1i(p.uniform("uTexture"), 0);
   su = {skyProgram.uniform("uInverseViewProj"), skyProgram.uniform("uTop"), skyProgram.uniform("uHorizon"),
         skyProgram.uniform("uGround"), skyProgram.uniform("uFogColor")};
   bu = {blobProgram.uniform("uViewProj"), blobProgram.uniform("uCameraPos"), blobProgram.uniform("uFog")};
@@ -400,7 +459,7 @@ void Renderer::Impl::release() {
   textures.release();
   meshes.release();
   ui.release();
-  meshProgram.release();
+  for (MeshVariant& m : meshVariants) m.program.release();
   skyProgram.release();
   blobProgram.release();
   if (emptyVao) gl::DeleteVertexArrays(1, &emptyVao);
@@ -472,8 +531,27 @@ void Renderer::Impl::pointInstances(size_t first) {
   gl::VertexAttribPointer(kEmissionAttribute, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
 }
 
+void Renderer::Impl::useVariant(unsigned v) {
+  MeshVariant& m = meshVariants[v];
+  if (currentVariant != v) {
+    m.program.use();
+    currentVariant = v;
+  }
+  if (m.frame == frames) return;
+  m.frame = frames;
+  const auto& u = frameUniforms;
+  gl::UniformMatrix4fv(m.viewProj, 1, GL_FALSE, u.viewProj.m);
+  gl::Uniform3f(m.cameraPos, u.eye.x, u.eye.y, u.eye.z);
+  gl::Uniform3f(m.ambient, u.ambient.x, u.ambient.y, u.ambient.z);
+  gl::Uniform4f(m.fog, u.fog[0], u.fog[1], u.fog[2], u.fog[3]);
+  gl::Uniform3f(m.fogColor, u.fogColor.x, u.fogColor.y, u.fogColor.z);
+  gl::Uniform3f(m.sunDirection, u.sunDirection.x, u.sunDirection.y, u.sunDirection.z);
+  gl::Uniform3f(m.sunColor, u.sunColor.x, u.sunColor.y, u.sunColor.z);
+}
+
 void Renderer::Impl::drawBatch(const Draw& d) {
   const DrawKey& k = d.key;
+  useVariant(k.variant());
   if (k.mirrored != mirrored) {
     gl::FrontFace(k.mirrored ? GL_CCW : GL_CW);
     mirrored = k.mirrored;
@@ -484,14 +562,22 @@ void Renderer::Impl::drawBatch(const Draw& d) {
     else gl::Disable(GL_CULL_FACE);
   }
   if (k.texture) gl::BindTexture(GL_TEXTURE_2D, k.texture);
-  gl::Uniform4f(mu.flags, k.texture ? 1.0f : 0.0f, k.vertexColors ? 1.0f : 0.0f, k.unlit ? 1.0f : 0.0f, 0);
+  if (!k.instanced) {
+    const Instance& one = instances[d.firstInstance];
+    const MeshVariant& m = meshVariants[currentVariant];
+    gl::Uniform4f(m.tint, one.tint[0], one.tint[1], one.tint[2], one.tint[3]);
+    gl::Uniform4f(m.tiling, one.tiling[0], one.tiling[1], one.tiling[2], one.tiling[3]);
+    gl::Uniform3f(m.emission, one.emission[0], one.emission[1], one.emission[2]);
+  }
   // Missing arrays read these values (which are context state, so set them for each mesh).
   if (!k.gpu->hasNormals) gl::VertexAttrib3f(kNormalAttribute, 0, 1, 0);
   if (!k.gpu->hasColors) gl::VertexAttrib4f(kColorAttribute, 1, 1, 1, 1);
   if (!k.gpu->hasUv) gl::VertexAttrib2f(kUvAttribute, 0, 0);
   gl::BindVertexArray(k.gpu->vao);
+  // Even a variant that reads no instance attributes draws with them pointing somewhere valid.
   pointInstances(d.firstInstance);
-  gl::DrawElementsInstanced(GL_TRIANGLES, k.gpu->indexCount, GL_UNSIGNED_INT, nullptr, d.instances);
+  if (k.instanced) gl::DrawElementsInstanced(GL_TRIANGLES, k.gpu->indexCount, GL_UNSIGNED_INT, nullptr, d.instances);
+  else gl::DrawElements(GL_TRIANGLES, k.gpu->indexCount, GL_UNSIGNED_INT, nullptr);
 }
 
 Renderer::Impl::Caster* Renderer::Impl::casterOf(MeshRenderer& r) {
@@ -607,8 +693,9 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
       const GpuMesh* g = meshes.get(group.mesh);
       if (!g) continue;
       float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-      opaqueDraws.push_back(
-          {keyFor(group.material, *g, false), instances.size(), 1, reachOf(group.mesh->bounds(), eye)});
+      DrawKey key = keyFor(group.material, *g, false);
+      key.instanced = false;
+      opaqueDraws.push_back({key, instances.size(), 1, reachOf(group.mesh->bounds(), eye)});
       instances.push_back(makeInstance(Mat4::identity(), identity, group.material));
     }
   }
@@ -679,19 +766,19 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
     gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
   }
 
-  meshProgram.use();
-  gl::UniformMatrix4fv(mu.viewProj, 1, GL_FALSE, vp.m);
-  gl::Uniform3f(mu.cameraPos, eye.x, eye.y, eye.z);
-  gl::Uniform3f(mu.ambient, rs.ambientColor.r, rs.ambientColor.g, rs.ambientColor.b);
-  gl::Uniform4f(mu.fog, rs.fogStart, rs.fogEnd, rs.fog ? 1.0f : 0.0f, 0);
-  gl::Uniform3f(mu.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
-  Vec3 sunDir{0, -1, 0}, sunColor{};
+  auto& u = frameUniforms;
+  u.viewProj = vp;
+  u.eye = eye;
+  u.ambient = {rs.ambientColor.r, rs.ambientColor.g, rs.ambientColor.b};
+  u.fogColor = {rs.fogColor.r, rs.fogColor.g, rs.fogColor.b};
+  u.fog[0] = rs.fogStart, u.fog[1] = rs.fogEnd, u.fog[2] = rs.fog ? 1.0f : 0.0f, u.fog[3] = 0;
+  u.sunDirection = {0, -1, 0};
+  u.sunColor = {};
   if (const Light* sun = lights.pick(engine)) {
-    sunDir = sun->direction().normalized();
-    sunColor = Vec3{sun->color.r, sun->color.g, sun->color.b} * sun->intensity;
+    u.sunDirection = sun->direction().normalized();
+    u.sunColor = Vec3{sun->color.r, sun->color.g, sun->color.b} * sun->intensity;
   }
-  gl::Uniform3f(mu.sunDirection, sunDir.x, sunDir.y, sunDir.z);
-  gl::Uniform3f(mu.sunColor, sunColor.x, sunColor.y, sunColor.z);
+  currentVariant = kVariants;
 
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LEQUAL);
@@ -748,7 +835,7 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
     }
   }
   if (!blendedDraws.empty()) {
-    meshProgram.use();
+    currentVariant = kVariants;
     gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     for (const Draw& d : blendedDraws) {
       drawBatch(d);

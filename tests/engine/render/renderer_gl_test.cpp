@@ -268,6 +268,30 @@ TEST_P(RendererGl, ObjectsSwitchedOrMovedAfterBatchingShowAsTheyAre) {
   EXPECT_TRUE(near(seen(p, rev), 0, 0, 0)) << seen(p, rev);
 }
 
+TEST_P(RendererGl, AMeshRebuiltAtRunTimeIsCulledByItsNewBounds) {
+  loadSceneJson(R"({"objects": [
+    {"name": "Eye", "position": [0, 2, 0], "components": [{"type": "Camera", "clearSky": false, "clearColor": [0, 0, 0, 1]}]},
+    {"name": "Skid", "components": [{"type": "MeshRenderer", "unlit": true, "color": [1, 1, 1, 1]}]}]})");
+  auto mesh = std::make_shared<engine::Mesh>();
+  // A strip on the ground, rebuilt as skid marks are: first behind the camera, then ahead of it.
+  auto strip = [&](float z) {
+    const engine::Vec3 v[] = {{-1, 0, z}, {-1, 0, z + 4}, {1, 0, z + 4}, {1, 0, z}};
+    const uint32_t t[] = {0, 1, 2, 0, 2, 3};
+    mesh->setVertices(std::span<const engine::Vec3>(v));
+    mesh->setTriangles(std::span<const uint32_t>(t));
+  };
+  strip(-12);
+  obj("Skid")->getComponent<engine::MeshRenderer>()->setMesh(mesh);
+  Picture p = draw();
+  EXPECT_EQ(renderer->stats().objectsCulled, 1);
+  EXPECT_EQ(renderer->stats().objectsDrawn, 0);
+  strip(6);
+  p = draw();
+  EXPECT_EQ(renderer->stats().objectsCulled, 0);
+  EXPECT_EQ(renderer->stats().objectsDrawn, 1);
+  EXPECT_TRUE(near(seen(p, {0, 0, 8}), 255, 255, 255)) << seen(p, {0, 0, 8});
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, RendererGl, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "Es" : "Desktop"; });
 
