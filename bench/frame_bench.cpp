@@ -5,7 +5,11 @@
 // draw calls and triangles of each frame, and the ride's frame time over the menu's.
 //
 //   frame_bench [--window [--gles]] [--scene NAME] [--cars 40] [--frames 600] [--width 1280 --height 720]
-//               [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--json]
+//               [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--without PATH]... [--json]
+//
+// `--without PATH` switches that object off once its scene has started (the HUD: "Canvas", the bikes:
+// "Bikes"), to see what it costs. Frame times are wall-clock times of a whole frame, the swap
+// included; the processor time adds up every thread (llvmpipe draws on all cores).
 //
 // Traffic: the ride gets `--cars` cars in all. Cars the scene placed itself (under its
 // "CarContainer") count; the rest are copies of those, or else of the prefabs whose names hold
@@ -19,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -29,6 +34,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/progress_store.h"
 #include "engine/core/scene_loader.h"
+#include "engine/render/gl_api.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
@@ -46,8 +52,14 @@ Figures summarise(std::vector<T> v) {
   return {static_cast<double>(v[v.size() / 2]), static_cast<double>(v[v.size() * 9 / 10])};
 }
 
+double processCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 struct Run {
-  std::vector<double> us;
+  std::vector<double> us, swapUs, cpuUs;
   std::vector<int> drawCalls, worldDrawCalls, uiDrawCalls, triangles, drawn, culled, merged, shadows;
 };
 
@@ -61,9 +73,16 @@ void measure(engine::Engine& e, int frames, engine::Window* window, Run& run) {
       }
     }
     const auto t0 = clock::now();
+    const double cpu0 = processCpuUs();
     e.frame(1.0f / 60.0f);
+    // The picture is finished here; what the swap takes after it is showing it.
+    if (window) engine::gl::Finish();
+    const auto t1 = clock::now();
     if (window) window->swap();
-    run.us.push_back(std::chrono::duration<double, std::micro>(clock::now() - t0).count());
+    const auto t2 = clock::now();
+    run.us.push_back(std::chrono::duration<double, std::micro>(t2 - t0).count());
+    run.swapUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    run.cpuUs.push_back(processCpuUs() - cpu0);
     if (renderer) {
       const auto& s = renderer->stats();
       run.drawCalls.push_back(s.drawCalls());
@@ -139,20 +158,24 @@ int addTraffic(engine::Engine& e, int wanted) {
 struct SceneFigures {
   std::string scene;
   int cars = 0;
-  Figures frame, drawCalls, worldDrawCalls, uiDrawCalls, triangles, drawn, culled, merged, shadows;
+  Figures frame, swap, cpu, drawCalls, worldDrawCalls, uiDrawCalls, triangles, drawn, culled, merged, shadows;
 };
 
-bool runScene(engine::Engine& e, const std::string& scene, int frames, int cars, engine::Window* window,
-              SceneFigures& out) {
+bool runScene(engine::Engine& e, const std::string& scene, int frames, int cars,
+              const std::vector<std::string>& without, engine::Window* window, SceneFigures& out) {
   if (!e.loadSceneNow(scene)) return false;
   out.scene = scene;
   Run warm;
   measure(e, 2, window, warm);  // the scene's first starts
   if (cars > 0) out.cars = addTraffic(e, cars);
+  for (const std::string& path : without)
+    if (engine::Object* o = e.find(path)) o->setActive(false);
   measure(e, 120, window, warm);  // warm up: starts, first uploads, the bike and the cars settling
   Run run;
   measure(e, frames, window, run);
   out.frame = summarise(run.us);
+  out.swap = summarise(run.swapUs);
+  out.cpu = summarise(run.cpuUs);
   out.drawCalls = summarise(run.drawCalls);
   out.worldDrawCalls = summarise(run.worldDrawCalls);
   out.uiDrawCalls = summarise(run.uiDrawCalls);
@@ -165,9 +188,11 @@ bool runScene(engine::Engine& e, const std::string& scene, int frames, int cars,
 }
 
 void printScene(const char* label, const SceneFigures& f) {
-  std::printf("  %s (%s%s): median %.2f ms, 90th percentile %.2f ms per frame\n", label, f.scene.c_str(),
-              f.cars > 0 ? (", " + std::to_string(f.cars) + " cars").c_str() : "", f.frame.median / 1000,
-              f.frame.p90 / 1000);
+  std::printf(
+      "  %s (%s%s): median %.2f ms, 90th percentile %.2f ms per frame (of which showing it %.2f ms); processor "
+      "time %.2f ms per frame over all threads\n",
+      label, f.scene.c_str(), f.cars > 0 ? (", " + std::to_string(f.cars) + " cars").c_str() : "",
+      f.frame.median / 1000, f.frame.p90 / 1000, f.swap.median / 1000, f.cpu.median / 1000);
   std::printf(
       "    draw calls %.0f (world %.0f, UI %.0f), triangles %.0f; objects drawn %.0f (merged %.0f), culled %.0f; "
       "shadows %.0f (medians)\n",
@@ -182,6 +207,7 @@ int main(int argc, char** argv) {
   std::string scene;
   int frames = 600, width = 1280, height = 720, cars = 40;
   engine::Renderer::Options options;
+  std::vector<std::string> without;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--window") window = true;
@@ -196,10 +222,11 @@ int main(int argc, char** argv) {
     else if (a == "--no-batching") options.staticBatching = false;
     else if (a == "--no-instancing") options.instancing = false;
     else if (a == "--no-shadows") options.shadows = false;
+    else if (a == "--without" && i + 1 < argc) without.emplace_back(argv[++i]);
     else {
       std::fprintf(stderr,
                    "usage: frame_bench [--window [--gles]] [--scene NAME] [--cars N] [--frames N] [--width W --height "
-                   "H] [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--json]\n");
+                   "H] [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--without PATH]... [--json]\n");
       return 2;
     }
   }
@@ -265,7 +292,7 @@ int main(int argc, char** argv) {
       scene.empty() ? std::vector<std::string>{"GamePlay", "Menu"} : std::vector<std::string>{scene};
   for (const std::string& s : scenes) {
     SceneFigures f;
-    if (!runScene(*e, s, frames, s == "GamePlay" ? cars : 0, win.get(), f)) return 1;
+    if (!runScene(*e, s, frames, s == "GamePlay" ? cars : 0, without, win.get(), f)) return 1;
     figures.push_back(f);
   }
   e->system<engine::Renderer>()->shutdown();
@@ -287,12 +314,14 @@ int main(int argc, char** argv) {
       j["ride_draw_calls"] = ride->drawCalls.median;
       j["ride_triangles"] = ride->triangles.median;
       j["ride_cars"] = ride->cars;
+      j["ride_cpu_ms"] = ride->cpu.median / 1000;
     }
     if (menu) {
       j["menu_median_ms"] = menu->frame.median / 1000;
       j["menu_p90_ms"] = menu->frame.p90 / 1000;
       j["menu_draw_calls"] = menu->drawCalls.median;
       j["menu_triangles"] = menu->triangles.median;
+      j["menu_cpu_ms"] = menu->cpu.median / 1000;
     }
     if (ride && menu && menu->frame.median > 0) j["ride_over_menu"] = ride->frame.median / menu->frame.median;
     for (const auto& f : figures)
