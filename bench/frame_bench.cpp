@@ -5,9 +5,11 @@
 // draw calls and triangles of each frame, and the ride's frame time over the menu's.
 //
 //   frame_bench [--window [--gles]] [--scene NAME] [--cars 40] [--frames 600] [--width 1280 --height 720]
-//               [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--without PATH]... [--json]
+//               [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--without PATH]...
+//               [--screenshots PREFIX] [--json]
 //
-// `--without PATH` switches that object off once its scene has started (the HUD: "Canvas", the bikes:
+// `--screenshots PREFIX` saves the frame after each measured scene as PREFIX-ride.png and
+// PREFIX-menu.png. `--without PATH` switches that object off once its scene has started (the HUD: "Canvas", the bikes:
 // "Bikes"), to see what it costs. Frame times are wall-clock times of a whole frame, the swap
 // included; the processor time adds up every thread (llvmpipe draws on all cores).
 //
@@ -37,6 +39,7 @@
 #include "engine/render/gl_api.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
+#include "engine/render/screenshot.h"
 #include "engine/render/window.h"
 
 namespace {
@@ -162,7 +165,8 @@ struct SceneFigures {
 };
 
 bool runScene(engine::Engine& e, const std::string& scene, int frames, int cars,
-              const std::vector<std::string>& without, engine::Window* window, SceneFigures& out) {
+              const std::vector<std::string>& without, engine::Window* window, const std::string& picture,
+              SceneFigures& out) {
   if (!e.loadSceneNow(scene)) return false;
   out.scene = scene;
   Run warm;
@@ -173,6 +177,16 @@ bool runScene(engine::Engine& e, const std::string& scene, int frames, int cars,
   measure(e, 120, window, warm);  // warm up: starts, first uploads, the bike and the cars settling
   Run run;
   measure(e, frames, window, run);
+  if (window && !picture.empty()) {
+    // The next frame as it is drawn, before it is shown.
+    e.frame(1.0f / 60.0f);
+    std::vector<uint8_t> rgb;
+    const int w = e.device().screenWidth(), h = e.device().screenHeight();
+    engine::readFrame(w, h, rgb);
+    window->swap();
+    std::string error;
+    if (!engine::writePng(picture, w, h, rgb, error)) std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
+  }
   out.frame = summarise(run.us);
   out.swap = summarise(run.swapUs);
   out.cpu = summarise(run.cpuUs);
@@ -208,6 +222,7 @@ int main(int argc, char** argv) {
   int frames = 600, width = 1280, height = 720, cars = 40;
   engine::Renderer::Options options;
   std::vector<std::string> without;
+  std::string shots;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--window") window = true;
@@ -223,10 +238,12 @@ int main(int argc, char** argv) {
     else if (a == "--no-instancing") options.instancing = false;
     else if (a == "--no-shadows") options.shadows = false;
     else if (a == "--without" && i + 1 < argc) without.emplace_back(argv[++i]);
+    else if (a == "--screenshots" && i + 1 < argc) shots = argv[++i];
     else {
       std::fprintf(stderr,
                    "usage: frame_bench [--window [--gles]] [--scene NAME] [--cars N] [--frames N] [--width W --height "
-                   "H] [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--without PATH]... [--json]\n");
+                   "H] [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--without PATH]... "
+                   "[--screenshots PREFIX] [--json]\n");
       return 2;
     }
   }
@@ -292,7 +309,9 @@ int main(int argc, char** argv) {
       scene.empty() ? std::vector<std::string>{"GamePlay", "Menu"} : std::vector<std::string>{scene};
   for (const std::string& s : scenes) {
     SceneFigures f;
-    if (!runScene(*e, s, frames, s == "GamePlay" ? cars : 0, without, win.get(), f)) return 1;
+    const std::string picture =
+        shots.empty() ? "" : shots + "-" + (s == "GamePlay" ? "ride" : (s == "Menu" ? "menu" : s)) + ".png";
+    if (!runScene(*e, s, frames, s == "GamePlay" ? cars : 0, without, win.get(), picture, f)) return 1;
     figures.push_back(f);
   }
   e->system<engine::Renderer>()->shutdown();

@@ -180,7 +180,7 @@ uniform vec4 uFog;  // start, end, on
 out vec4 outColor;
 void main() {
   float r = length(vAt);
-  float a = vStrength * (1.0 - smoothstep(0.2, 1.0, r));
+  float a = vStrength * (1.0 - smoothstep(0.45, 1.0, r));
   if (uFog.z > 0.5) {
     float d = distance(uCameraPos, vWorld);
     a *= uFog.y > uFog.x ? clamp((uFog.y - d) / (uFog.y - uFog.x), 0.0, 1.0) : (d < uFog.x ? 1.0 : 0.0);
@@ -197,6 +197,9 @@ constexpr float kShadowReach = 30;
 constexpr float kShadowFadeHeight = 9;
 constexpr float kShadowSpreadPerMetre = 0.12f;
 constexpr float kShadowLift = 0.03f;
+// The sun's height (the downward part of its unit direction) below which shadows fall straight
+// down rather than stretching far along the ground.
+constexpr float kShadowSunLowest = 0.45f;
 
 template <class T>
 struct Tracked {
@@ -321,7 +324,7 @@ struct Renderer::Impl {
   DrawKey keyFor(const Material& m, const GpuMesh& g, bool mirrored);
   void drawBatch(const Draw& d);
   void pointInstances(size_t first);
-  void gatherShadows(Engine& engine, const Frustum& view);
+  void gatherShadows(Engine& engine, const Frustum& view, Vec3 sunDirection);
   struct Caster;
   Caster* casterOf(MeshRenderer& r);
 
@@ -612,7 +615,10 @@ Renderer::Impl::Caster* Renderer::Impl::casterOf(MeshRenderer& r) {
   return nullptr;
 }
 
-void Renderer::Impl::gatherShadows(Engine& engine, const Frustum& view) {
+void Renderer::Impl::gatherShadows(Engine& engine, const Frustum& view, Vec3 sunDirection) {
+  // A shadow falls where the sun's ray through the object's centre meets the ground, so it shows
+  // beside what casts it; with the sun low (or none), straight below.
+  const Vec3 along = sunDirection.y < -kShadowSunLowest ? sunDirection.normalized() : Vec3{0, -1, 0};
   blobs.clear();
   PhysicsWorld* world = physics(engine);
   if (!world) return;
@@ -623,7 +629,7 @@ void Renderer::Impl::gatherShadows(Engine& engine, const Frustum& view) {
     const Mat4 toWorld = Mat4::trs(t.position(), rot, Vec3::one());
     const Vec3 centre = toWorld.transformPoint(c.local.center);
     RaycastHit hit;
-    if (!world->raycast(centre, {0, -1, 0}, kShadowReach + c.local.extents.magnitude(), hit, false, c.body)) continue;
+    if (!world->raycast(centre, along, kShadowReach + c.local.extents.magnitude(), hit, false, c.body)) continue;
     const float height = std::max(0.0f, centre.y - c.local.extents.y - hit.point.y);
     const float fade = 1 - height / kShadowFadeHeight;
     if (fade <= 0) continue;
@@ -638,7 +644,11 @@ void Renderer::Impl::gatherShadows(Engine& engine, const Frustum& view) {
     const float across = std::max(0.1f, c.local.extents.x * grow) * 2;
     const float along = std::max(0.1f, c.local.extents.z * grow) * 2;
     Mat4 m;
-    const Vec3 cols[4] = {right * across, n, f * along, hit.point + n * kShadowLift};
+    // Halfway back towards the object along the ground, so that the shadow reaches from under it
+    // (where it stands) towards where the sun casts it.
+    Vec3 back = (hit.point - centre) * 0.5f;
+    back = back - n * dot(back, n);
+    const Vec3 cols[4] = {right * across, n, f * along, hit.point - back + n * kShadowLift};
     for (size_t i = 0; i < 4; ++i) {
       m.m[i * 4] = cols[i].x;
       m.m[i * 4 + 1] = cols[i].y;
@@ -746,8 +756,10 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
   std::stable_sort(opaqueDraws.begin(), opaqueDraws.end(),
                    [](const Draw& a, const Draw& b) { return a.reach < b.reach; });
 
-  if (options.shadows) gatherShadows(engine, frustum);
-  else blobs.clear();
+  if (options.shadows) {
+    const Light* sun = lights.pick(engine);
+    gatherShadows(engine, frustum, sun ? sun->direction() : Vec3{0, -1, 0});
+  } else blobs.clear();
   const size_t firstBlob = instances.size();
   instances.insert(instances.end(), blobs.begin(), blobs.end());
 

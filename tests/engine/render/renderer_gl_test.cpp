@@ -12,6 +12,7 @@
 #include "engine/physics/physics_components.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
+#include "engine/render/lighting.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/primitives.h"
 #include "engine/render/render_components.h"
@@ -290,6 +291,49 @@ TEST_P(RendererGl, AMeshRebuiltAtRunTimeIsCulledByItsNewBounds) {
   EXPECT_EQ(renderer->stats().objectsCulled, 0);
   EXPECT_EQ(renderer->stats().objectsDrawn, 1);
   EXPECT_TRUE(near(seen(p, {0, 0, 8}), 255, 255, 255)) << seen(p, {0, 0, 8});
+}
+
+TEST_P(RendererGl, ShadowsDarkenTheGroundWhereTheSunCastsThemAndFadeWithHeight) {
+  loadSceneJson(R"({"objects": [
+    {"name": "Eye", "position": [0, 7, -4], "rotation": [40, 0, 0], "components": [{"type": "Camera"}]},
+    {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light"}]},
+    {"name": "Floor", "static": true, "position": [0, -0.5, 6], "scale": [40, 1, 40],
+     "components": [{"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "box", "unlit": true}]},
+    {"name": "Crate", "position": [0, 2, 6], "components": [{"type": "MeshRenderer", "mesh": "box", "color": [1, 0, 0, 1]},
+                                                           {"type": "ShadowCaster"}]}]})");
+  // Where the sun's ray through the crate's centre meets the floor, and halfway back from there
+  // towards the point below the crate.
+  const engine::Vec3 sun = obj("Sun")->getComponent<engine::Light>()->direction();
+  const engine::Vec3 centre{0, 2, 6};
+  const engine::Vec3 lands = centre + sun * (-centre.y / sun.y);
+  const engine::Vec3 blob{(lands.x + centre.x) / 2, 0, (lands.z + centre.z) / 2};
+  const engine::Vec3 clear{-6, 0, 2};
+
+  Picture p = draw();
+  EXPECT_EQ(renderer->stats().shadows, 1);
+  const auto floor = seen(p, clear), shade = seen(p, blob);
+  EXPECT_GT(floor.r, 240) << floor;
+  EXPECT_LT(shade.r, floor.r - 60) << shade;
+
+  Renderer::Options none;
+  none.shadows = false;
+  renderer->setOptions(none);
+  p = draw();
+  EXPECT_EQ(renderer->stats().shadows, 0);
+  EXPECT_GT(seen(p, blob).r, 240) << seen(p, blob);
+
+  // High up, the shadow is fainter; out of reach, there is none.
+  renderer->setOptions({});
+  const float high = 6;
+  obj("Crate")->transform().setPosition({0, high, 6});
+  const engine::Vec3 landsHigh = engine::Vec3{0, high, 6} + sun * (-high / sun.y);
+  p = draw();
+  const auto faint = seen(p, {landsHigh.x / 2, 0, (landsHigh.z + 6) / 2});
+  EXPECT_LT(faint.r, floor.r - 10) << faint;
+  EXPECT_GT(faint.r, shade.r + 20) << faint;
+  obj("Crate")->transform().setPosition({0, 12, 6});
+  draw();
+  EXPECT_EQ(renderer->stats().shadows, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, RendererGl, testing::Values(false, true),
