@@ -364,7 +364,8 @@ struct Renderer::Impl {
   Tracked<RenderSettings> settings;
   RenderSettings defaults;
   StaticBatches batches;
-  bool batchesStale = true;
+  // Set when a scene has loaded (by the engine's callback, which may outlive the renderer).
+  std::shared_ptr<bool> batchesStale = std::make_shared<bool>(true);
   std::vector<MeshRenderer*> moved;
 
   // The frame's draws: every instance goes into one buffer, uploaded once.
@@ -473,8 +474,8 @@ void Renderer::Impl::release() {
 
 void Renderer::Impl::refreshBatches(const Options& options) {
   std::vector<MeshRenderer*> taken, released;
-  if (batchesStale) {
-    batchesStale = false;
+  if (*batchesStale) {
+    *batchesStale = false;
     const std::vector<MeshRenderer*> candidates =
         options.staticBatching ? renderers.items : std::vector<MeshRenderer*>{};
     batches.build(candidates, taken, released);
@@ -885,8 +886,9 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, std::string& error) {
     if (c->stateInternal().enabledLive) r->track(*c);
   engine.gui().setPainter(&r->impl_->painter);
   // A new scene is merged anew at its first frame, once its objects are created and started.
-  Impl* impl = r->impl_.get();
-  engine.onSceneLoaded([impl](Scene&) { impl->batchesStale = true; });
+  engine.onSceneLoaded([stale = std::weak_ptr<bool>(r->impl_->batchesStale)](Scene&) {
+    if (auto flag = stale.lock()) *flag = true;
+  });
   return r;
 }
 
@@ -897,7 +899,7 @@ void Renderer::shutdown() {
 
 void Renderer::setOptions(const Options& o) {
   options_ = o;
-  impl_->batchesStale = true;
+  *impl_->batchesStale = true;
 }
 
 void Renderer::render() {
