@@ -6,8 +6,10 @@
 //              [--scene NAME] [--assets DIR]
 //
 // For tuning: --only runs one manoeuvre (accel, stop, straight, turn, wheelie, stoppie, jump,
-// settle, tunnel, trigger, cost, or autopilot: the autopilot's route in --scene, GamePlay unless
-// given); --set changes a field of the bike before it starts (repeatable; PATH is a child of the
+// settle, crash (the crash rides: whether the rider comes off), tunnel, trigger, cost, or autopilot: the autopilot's
+// route in --scene, GamePlay unless given; canal: the city's three canal jumps, the slowest approach that clears each
+// and the speed a rider reaches on the way there; forecourt: each bike put at the repair shop's fixed pose);
+// --set changes a field of the bike before it starts (repeatable; PATH is a child of the
 // bike: "coll_rear_wheel:WheelCollider.radius=0.3"); --trace prints the ride every 0.1 s
 // (TRACE_EVERY=N in the environment: every N physics steps).
 //
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +39,7 @@
 #include "game/bike/autopilot.h"
 #include "game/bike/bike_controller.h"
 #include "game/bike/control_hub.h"
+#include "game/bike/rider_crash.h"
 
 namespace {
 
@@ -53,6 +57,21 @@ std::string gManoeuvre;               // only this one
 std::string gAutopilotScene = "GamePlay";
 
 float signedAngle(float a) { return a > 180 ? a - 360 : a; }
+
+// Follows the street volumes the bike is in, as the ride's jump measure sees them: off the street
+// while in none.
+class StreetWatch : public engine::Component {
+ public:
+  std::vector<const engine::Collider*> inside;
+  bool offStreet() const { return inside.empty(); }
+  static void describe(engine::TypeBuilder<StreetWatch>&) {}
+  void onTriggerEnter(engine::Collider& c) override {
+    if (c.object().tag() == "Street") inside.push_back(&c);
+  }
+  void onTriggerExit(engine::Collider& c) override {
+    if (c.object().tag() == "Street") std::erase(inside, &c);
+  }
+};
 
 // Counts what a trigger volume reports.
 class TriggerCounter : public engine::Component {
@@ -72,6 +91,7 @@ std::unique_ptr<engine::Engine> makeBenchEngine() {
   });
   eng->setStore(engine::ProgressStore::inMemory(eng->log()));
   eng->types().add<TriggerCounter>("TriggerCounter");
+  eng->types().add<StreetWatch>("StreetWatch");
   return eng;
 }
 
@@ -82,10 +102,10 @@ void loadTestGround(engine::Engine& eng) {
 // The test ground with one bike, its controller and the hub.
 class Ride {
  public:
-  explicit Ride(int bikeNo) : eng_(makeBenchEngine()) {
+  explicit Ride(int bikeNo, const std::string& scene = "TestGround") : eng_(makeBenchEngine()) {
     eng_->store().setInt("CarNo", bikeNo);
-    loadTestGround(*eng_);
-    bike_ = eng_->find(std::string("Bikes/") + kBikeNames[bikeNo - 1]);
+    if (!eng_->loadSceneNow(scene)) throw std::runtime_error("the scene " + scene + " did not load");
+    bike_ = eng_->find(std::string(kBikeNames[bikeNo - 1]));
     if (!bike_) throw std::runtime_error("no bike object for bike " + std::to_string(bikeNo));
     ctl_ = bike_->getComponent<game::BikeController>();
     body_ = bike_->getComponent<engine::RigidBody>();
@@ -214,6 +234,15 @@ struct BikeFigures {
   float turnLean = 0, turnRadius = 0;
   float liftEspOff = 0, liftEspOn = 0, stoppie = 0;
   float jump = 0, settleSpeed = 0;
+  // Whether the rider came off: into the wall head-on at 60 and 20 km/h, scraping it at 30 degrees
+  // at 60 km/h, over the 12 cm kerb at 30 km/h, the ramp jump, a 3 m drop pitched 60 degrees nose
+  // down at 40 km/h. Empty until ridden.
+  struct Crash {
+    const char* key;
+    int result = -1;  // -1 not ridden, 0 stayed on, 1 came off
+  };
+  std::vector<Crash> crashes = {{"crash_wall_60"}, {"crash_wall_20"}, {"crash_scrape_60"},
+                                {"crash_kerb_30"}, {"crash_ramp"},    {"crash_nose_down"}};
 };
 
 constexpr float kSettle = 1.5f;  // seconds a freshly loaded bike gets to stand on its wheels
@@ -395,6 +424,106 @@ float settleSpeed(int bikeNo) {
   return r.body().velocity().magnitude();
 }
 
+// ---- crash rides: does the rider come off? -------------------------------------------------------
+
+bool crashedNow(Ride& r) {
+  if (!r.ctl().crashed) return false;
+  if (gTrace)
+    if (auto* rider = r.bike().getComponent<game::RiderCrash>())
+      std::fprintf(stderr, "rider off at t %.2f: %s (%.1f km/h)\n", r.time(), rider->crashCause.c_str(),
+                   rider->crashImpactKmh);
+  return true;
+}
+
+// At `kmh` into the 0.5 m wall, `yaw` degrees off head-on; watched until 1.5 s after the bike
+// first reaches the wall.
+bool wallRide(int bikeNo, float kmh, float yaw) {
+  Ride r(bikeNo);
+  engine::Object* wall = r.eng().find("TunnelWall");
+  if (!wall) throw std::runtime_error("the test ground has no TunnelWall");
+  const engine::Vec3 w = wall->transform().position();
+  const float nearFace = w.z - wall->transform().lossyScale().z / 2;
+  const engine::Vec3 dir = engine::Quat::euler(0, yaw, 0) * engine::Vec3::forward();
+  const float run = 14;  // metres along z before the wall
+  r.place(w.x - dir.x / std::max(dir.z, 0.1f) * run, nearFace - run, yaw);
+  r.seconds(0.6f);
+  r.body().setVelocity(dir * (kmh / 3.6f));
+  float reachedAt = -1;
+  for (float t = 0; t < 8; t += kStep) {
+    r.holdSpeed(kmh);
+    r.step();
+    if (crashedNow(r)) return true;
+    if (reachedAt < 0 && r.position().z + 1.2f > nearFace) reachedAt = t;
+    if (reachedAt >= 0 && t - reachedAt > 1.5f) break;
+  }
+  if (gTrace)
+    std::fprintf(stderr, "wall ride at %.0f km/h, %.0f degrees: stayed on, ended at %.2f %.2f %.2f\n", kmh, yaw,
+                 r.position().x, r.position().y, r.position().z);
+  return false;
+}
+
+// Over the 12 cm kerb square on at 30 km/h, and 2 s on.
+bool kerbRide(int bikeNo) {
+  Ride r(bikeNo);
+  engine::Object* kerb = r.eng().find("Kerb");
+  if (!kerb) throw std::runtime_error("the test ground has no Kerb");
+  const engine::Vec3 k = kerb->transform().position();
+  r.place(k.x, k.z - 12, 0);
+  r.seconds(0.6f);
+  r.body().setVelocity(engine::Vec3::forward() * (30 / 3.6f));
+  for (float t = 0; t < 4; t += kStep) {
+    r.holdSpeed(30);
+    r.step();
+    if (crashedNow(r)) return true;
+  }
+  return false;
+}
+
+// The ramp jump at 60 km/h, watched until 2 s after the landing.
+bool rampRide(int bikeNo) {
+  Ride r(bikeNo);
+  engine::Object* street = r.eng().find("RampStreet");
+  const engine::Vec3 lane = street ? street->transform().position() : engine::Vec3{};
+  r.place(lane.x, lane.z - 35, 0);
+  r.seconds(kSettle);
+  bool flying = false;
+  float landedAt = -1;
+  for (float t = 0; t < 20; t += kStep) {
+    r.holdSpeed(60);
+    r.step();
+    if (crashedNow(r)) return true;
+    const bool grounded = r.frontGrounded() || r.rearGrounded();
+    if (!flying && !grounded && r.position().z > lane.z) flying = true;
+    if (flying && grounded && landedAt < 0) landedAt = t;
+    if (landedAt >= 0 && t - landedAt > 2) break;
+  }
+  return false;
+}
+
+// Dropped from 3 m (wheels above the ground) at 40 km/h, pitched 60 degrees nose down.
+bool noseDownDrop(int bikeNo) {
+  Ride r(bikeNo);
+  r.place(100, 300, 0);
+  r.seconds(kSettle);
+  auto* rider = r.bike().getComponent<game::RiderCrash>();
+  const float height = rider ? rider->ridingHeight() : 0.75f;
+  r.bike().transform().setPositionAndRotation({100, height + 3, 300}, engine::Quat::euler(60, 0, 0));
+  r.body().setVelocity(engine::Vec3::forward() * (40 / 3.6f));
+  r.body().setAngularVelocity({});
+  for (float t = 0; t < 3; t += kStep) {
+    r.input(0);
+    r.step();
+    if (crashedNow(r)) return true;
+  }
+  return false;
+}
+
+void crashRides(int bikeNo, BikeFigures& f) {
+  const bool results[] = {wallRide(bikeNo, 60, 0), wallRide(bikeNo, 20, 0), wallRide(bikeNo, 60, 60),
+                          kerbRide(bikeNo),        rampRide(bikeNo),        noseDownDrop(bikeNo)};
+  for (size_t i = 0; i < f.crashes.size(); ++i) f.crashes[i].result = results[i] ? 1 : 0;
+}
+
 BikeFigures measureBike(int bikeNo) {
   BikeFigures f;
   f.bike = kBikeNames[bikeNo - 1];
@@ -414,6 +543,7 @@ BikeFigures measureBike(int bikeNo) {
   if (wanted("stoppie")) f.stoppie = stoppieLift(bikeNo);
   if (wanted("jump")) f.jump = rampJump(bikeNo);
   if (wanted("settle")) f.settleSpeed = settleSpeed(bikeNo);
+  if (wanted("crash")) crashRides(bikeNo, f);
   return f;
 }
 
@@ -445,6 +575,164 @@ void autopilotRide(int bikeNo) {
                    hub ? hub->Vertical : 0, hub ? hub->Horizontal : 0);
   }
   std::printf("autopilot in %s: %d laps in 90 s, worst lean %.1f degrees\n", gAutopilotScene.c_str(), laps, worst);
+}
+
+std::string num(float v, int decimals);
+
+// The canal jumps of the ride's city, from their street volumes: the street's x, where the
+// take-off ramp starts and where its lip is, the lip's height and where the landing ramp begins.
+struct CanalJump {
+  float x, base, lip, height, far;
+};
+std::vector<CanalJump> canalJumps(engine::Engine& eng) {
+  engine::Object* vols = eng.find("City/StreetVolumes");
+  if (!vols) throw std::runtime_error("GamePlay has no City/StreetVolumes");
+  engine::PhysicsWorld* world = engine::physics(eng);
+  constexpr float kCanalSouth = 162;
+  std::vector<CanalJump> jumps;
+  // Each jump has a volume Landing_x<X> from the landing ramp's lip, as high over the road as the
+  // lip plus the ground's 1.5 m; the take-off ramp is found by rays down its street.
+  for (engine::Object* v : vols->children()) {
+    auto* box = v->getComponent<engine::BoxCollider>();
+    if (v->name().rfind("Landing_", 0) != 0 || !box) continue;
+    const engine::Vec3 p = v->transform().position();
+    CanalJump j{p.x, 0, 0, box->size.y - 1.5f - 0.06f, p.z - box->size.z / 2};
+    engine::RaycastHit hit;
+    float top = 0;
+    for (float z = kCanalSouth - 20; z < kCanalSouth; z += 0.05f)
+      if (world->raycast({j.x, 8, z}, {0, -1, 0}, 10, hit) && hit.point.y > top) {
+        top = hit.point.y;
+        j.lip = z;
+      }
+    // The ramp's foot: back from the lip to where the deck meets the road.
+    j.base = j.lip;
+    while (world->raycast({j.x, 8, j.base - 0.05f}, {0, -1, 0}, 10, hit) && hit.point.y > 0.1f) j.base -= 0.05f;
+    jumps.push_back(j);
+  }
+  std::sort(jumps.begin(), jumps.end(), [](const CanalJump& a, const CanalJump& b) { return a.height < b.height; });
+  return jumps;
+}
+
+struct JumpTry {
+  bool cleared = false;
+  float flight = 0;     // ground distance from the last wheel leaving to the first touching, m
+  float offStreet = 0;  // seconds out of every street volume
+  float landedAt = 0;   // z where a wheel first touched again
+};
+
+// Up the ramp at a held speed: where the bike comes down, and whether it is still riding then.
+JumpTry jumpAt(int bikeNo, const CanalJump& j, float kmh) {
+  Ride r(bikeNo, "GamePlay");
+  auto* watch = r.bike().addComponent<StreetWatch>();
+  r.place(j.x, j.base - 70, 0);
+  r.seconds(kSettle);
+  r.body().setVelocity({0, 0, kmh / 3.6f});
+  JumpTry t;
+  bool flying = false, landed = false;
+  engine::Vec3 takeOff;
+  float afterLanding = 0;
+  for (float time = 0; time < 20; time += kStep) {
+    if (!flying) r.holdSpeed(kmh);
+    else r.input(0);
+    r.step();
+    if (watch->offStreet()) t.offStreet += kStep;
+    const bool grounded = r.frontGrounded() || r.rearGrounded();
+    const engine::Vec3 p = r.position();
+    if (gTrace && p.z > j.base - 5 && p.z < j.far + 30)
+      std::fprintf(stderr, "%5.0f km/h  z %7.2f y %5.2f  wheels %d%d  volumes %zu  pitch %5.1f  kmh %5.1f\n", kmh, p.z,
+                   p.y, r.frontGrounded(), r.rearGrounded(), watch->inside.size(), r.pitchUp(), r.kmh());
+    if (!flying && !grounded && p.z > j.base) {
+      flying = true;
+      takeOff = p;
+    } else if (flying && !landed && (grounded || p.y < -0.5f)) {
+      landed = true;
+      t.landedAt = p.z;
+      t.flight = std::hypot(p.x - takeOff.x, p.z - takeOff.z);
+    }
+    if (landed && (afterLanding += kStep) > 2) {
+      // Riding on down the far side, not bounced off the landing ramp's lip or lying down.
+      t.cleared = p.z > j.far + 5 && p.y > 0 && r.kmh() > kmh / 2 && !r.ctl().crashed && std::fabs(r.lean()) < 45 &&
+                  !watch->offStreet();
+      return t;
+    }
+  }
+  return t;
+}
+
+// Each bike at each canal jump: the slowest speed (in steps of 5 km/h) that clears it, the flight
+// and the time out of every street volume at that speed, and the speed a rider reaches at the
+// ramp's foot from a standstill two and three crossings before it (km/h).
+void canalRides(int only) {
+  auto eng = makeBenchEngine();
+  if (!eng->loadSceneNow("GamePlay")) throw std::runtime_error("GamePlay did not load");
+  const std::vector<CanalJump> jumps = canalJumps(*eng);
+  std::printf("canal jumps (lip height m, x):");
+  for (const CanalJump& j : jumps) std::printf("  %.1f at x %.0f", j.height, j.x);
+  std::printf("\n%-11s", "bike");
+  for (size_t i = 0; i < jumps.size(); ++i) std::printf("  %8s %6s %6s %9s", "clears@", "flight", "air s", "reach");
+  std::printf("\n");
+  for (int b = 1; b <= 7; ++b) {
+    if (only && only != b) continue;
+    std::printf("%-11s", kBikeNames[b - 1]);
+    for (const CanalJump& j : jumps) {
+      float speed = -1;
+      JumpTry best;
+      // CANAL_SWEEP=1 in the environment tries every speed up to 160 km/h and prints each.
+      const bool sweep = std::getenv("CANAL_SWEEP") != nullptr;
+      for (float kmh = 40; kmh <= 160; kmh += 5) {
+        const JumpTry t = jumpAt(b, j, kmh);
+        if (sweep)
+          std::fprintf(stderr, "%s, lip %.1f, %3.0f km/h: %s, flight %.1f m, down at z %.1f\n", kBikeNames[b - 1],
+                       j.height, kmh, t.cleared ? "clears" : "fails", t.flight, t.landedAt);
+        if (t.cleared && speed < 0) {
+          speed = kmh;
+          best = t;
+          if (!sweep) break;
+        }
+      }
+      // From a standstill two and three crossings before the canal (z 80 and 20), full
+      // ordinary throttle.
+      auto reach = [&](float fromZ) {
+        Ride r(b, "GamePlay");
+        r.place(j.x, fromZ, 0);
+        r.seconds(kSettle);
+        while (r.position().z < j.base && r.time() < 60) {
+          r.input(0.89f);
+          r.step();
+        }
+        return r.kmh();
+      };
+      std::printf("  %8s %6s %6s %4s/%-4s", num(speed, 0).c_str(), num(best.flight, 1).c_str(),
+                  num(best.offStreet, 2).c_str(), num(reach(80), 0).c_str(), num(reach(20), 0).c_str());
+    }
+    std::printf("\n");
+  }
+}
+
+// Each bike put at the repair shop's pose, as the repair point puts it: where it is after 3 s,
+// how far it moved on the way, and whether both wheels stand on the forecourt.
+void forecourtRides(int only) {
+  const engine::Vec3 pose{-228.0281f, 0.3829823f, -172.8251f};
+  const engine::Quat turn = engine::Quat(0.224f, 90.00001f, -0.106f, 90).normalized();
+  std::printf("%-11s %8s %8s %8s %6s %6s\n", "bike", "y 3 s", "lowest", "highest", "wheels", "tilt");
+  for (int b = 1; b <= 7; ++b) {
+    if (only && only != b) continue;
+    Ride r(b, "GamePlay");
+    r.seconds(0.2f);
+    r.bike().transform().setPositionAndRotation(pose, turn);
+    r.body().setVelocity({});
+    r.body().setAngularVelocity({});
+    float lowest = pose.y, highest = pose.y;
+    for (float t = 0; t < 3; t += kStep) {
+      r.input(0);
+      r.step();
+      lowest = std::min(lowest, r.position().y);
+      highest = std::max(highest, r.position().y);
+    }
+    const engine::Vec3 up = r.bike().transform().up();
+    std::printf("%-11s %8.4f %8.4f %8.4f %5d%d %6.2f\n", kBikeNames[b - 1], r.position().y, lowest, highest,
+                r.frontGrounded(), r.rearGrounded(), std::acos(std::clamp(up.y, -1.0f, 1.0f)) * 57.2958f);
+  }
 }
 
 struct Overall {
@@ -570,10 +858,26 @@ void printTable(const std::vector<BikeFigures>& rows, const Overall& o) {
                 num(f.recover, 2).c_str(), num(f.turnLean, 1).c_str(), num(f.turnRadius, 1).c_str(),
                 num(f.liftEspOff, 1).c_str(), num(f.liftEspOn, 1).c_str(), num(f.stoppie, 1).c_str(),
                 num(f.jump, 1).c_str(), num(f.settleSpeed, 4).c_str());
+  auto word = [](int r) { return r < 0 ? "-" : r ? "crash" : "rides"; };
+  std::printf("\n%-11s", "rider off?");
+  for (const auto& c : rows.empty() ? BikeFigures{}.crashes : rows.front().crashes) std::printf(" %15s", c.key);
+  std::printf("\n");
+  for (const auto& f : rows) {
+    std::printf("%-11s", f.bike.c_str());
+    for (const auto& c : f.crashes) std::printf(" %15s", word(c.result));
+    std::printf("\n");
+  }
   std::printf("\nwall at 150 km/h: %d of %d runs held   1 m trigger at 150 km/h: %d enter, %d exit\n", o.tunnelPasses,
               o.tunnelRuns, o.triggerEnters, o.triggerExits);
   std::printf("physics step with 1 / 10 / 40 four-wheeled vehicles: %.0f / %.0f / %.0f us\n", o.stepUs1, o.stepUs10,
               o.stepUs40);
+}
+
+std::string crashJson(const BikeFigures& f) {
+  std::string out;
+  for (const auto& c : f.crashes)
+    if (c.result >= 0) out += std::string(", \"") + c.key + "\": " + (c.result ? "true" : "false");
+  return out;
 }
 
 void printJson(const std::vector<BikeFigures>& rows, const Overall& o) {
@@ -584,12 +888,12 @@ void printJson(const std::vector<BikeFigures>& rows, const Overall& o) {
         "  {\"bike\": \"%s\", \"zero_to_100_s\": %s, \"top_speed_kmh\": %s, \"stop_100_front_m\": %s, "
         "\"stop_100_rear_m\": %s, \"stop_100_both_m\": %s, \"upright_s\": %s, \"recover_10deg_s\": %s, "
         "\"turn_lean_deg\": %s, \"turn_radius_m\": %s, \"lift_esp_off_deg\": %s, \"lift_esp_on_deg\": %s, "
-        "\"stoppie_deg\": %s, \"jump_m\": %s, \"settle_speed_ms\": %s}%s\n",
+        "\"stoppie_deg\": %s, \"jump_m\": %s, \"settle_speed_ms\": %s%s}%s\n",
         f.bike.c_str(), num(f.zeroTo100, 2).c_str(), num(f.topSpeed, 1).c_str(), num(f.stopFront, 1).c_str(),
         num(f.stopRear, 1).c_str(), num(f.stopBoth, 1).c_str(), num(f.upright, 1).c_str(), num(f.recover, 2).c_str(),
         num(f.turnLean, 1).c_str(), num(f.turnRadius, 1).c_str(), num(f.liftEspOff, 1).c_str(),
         num(f.liftEspOn, 1).c_str(), num(f.stoppie, 1).c_str(), num(f.jump, 1).c_str(), num(f.settleSpeed, 4).c_str(),
-        i + 1 < rows.size() ? "," : "");
+        crashJson(f).c_str(), i + 1 < rows.size() ? "," : "");
   }
   std::printf(
       "],\n \"tunnel_passes\": %d, \"trigger_enters\": %d, \"trigger_exits\": %d, \"step_us_1\": %.1f, "
@@ -630,6 +934,14 @@ int main(int argc, char** argv) {
     std::vector<BikeFigures> rows;
     if (gManoeuvre == "autopilot") {
       autopilotRide(only);
+      return 0;
+    }
+    if (gManoeuvre == "canal") {
+      canalRides(only);
+      return 0;
+    }
+    if (gManoeuvre == "forecourt") {
+      forecourtRides(only);
       return 0;
     }
     const bool bikeRides =

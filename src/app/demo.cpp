@@ -26,14 +26,26 @@ expect adshowing false
 call MainMenuButton Environment
 wait 2.5
 expect scene Selection
-# Into the ride: the autopilot rides the real bike round the block for a while, then back to the menu.
+# The free bike is on show: its select button leads to the rider page, whose RIDE starts the ride.
+call CharacterSelectButton
+wait 4.2
+expect active Canvas/RiderPanel true
+# Into the ride: the autopilot rides the real bike up the start street, collecting the keys on
+# it, over the middle jump of the canal, and on to the far end; then back to the menu.
 call MainMenuButton GamePlay
 wait 2.5
 expect scene GamePlay
+set Autopilot.waypoints [[0, 0, 120], [0, 0, 258]]
+set Autopilot.loop false
+set Autopilot.cruiseKmh 100
 set Autopilot.engaged true
 wait 20
 print BikeController.bikeSpeed
 print MotorbikeController.fallen
+print CollectingPoint.Keys
+print missionComplete.bestJump
+expect store KeysCollected >= 1
+expect store height > 0
 call Pause true
 call MainMenuButton MainMenu
 wait 2.5

@@ -1,6 +1,6 @@
 #include "app/runner.h"
 
-#include <stdlib.h>
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): mkdtemp is POSIX, not part of <cstdlib>
 
 #include <cerrno>
 #include <chrono>

@@ -6,17 +6,27 @@
 #include "game/ads/consent_controller.h"
 #include "game/ads/drop_down_script.h"
 #include "game/ads/dropdown_stepper.h"
+#include "game/bike/anim_controller.h"
 #include "game/bike/autopilot.h"
+#include "game/bike/bike_audio.h"
 #include "game/bike/bike_controller.h"
+#include "game/bike/bike_skid.h"
 #include "game/bike/car_script.h"
 #include "game/bike/control_hub.h"
+#include "game/bike/front_wheel_contact.h"
 #include "game/bike/helicopter_camera.h"
 #include "game/bike/key_buttons.h"
 #include "game/bike/keyboard_controls.h"
 #include "game/bike/mobile_controls.h"
+#include "game/bike/motor_details.h"
 #include "game/bike/motorbike_controller.h"
 #include "game/bike/perfect_mouse_look.h"
+#include "game/bike/player_script.h"
 #include "game/bike/player_target.h"
+#include "game/bike/rider_crash.h"
+#include "game/bike/root_motion_off.h"
+#include "game/bike/skid_marks_destr.h"
+#include "game/bike/speedo_meter_script.h"
 #include "game/flow/data_handler.h"
 #include "game/flow/data_implementer.h"
 #include "game/flow/game_manager.h"
@@ -25,12 +35,13 @@
 #include "game/flow/menu_appear.h"
 #include "game/flow/music.h"
 #include "game/flow/next_load.h"
-#include "game/garage/turntable.h"
+#include "game/garage/garage_components.h"
 #include "game/houseads/ads.h"
 #include "game/houseads/call.h"
 #include "game/houseads/load_jar_class.h"
 #include "game/ride/ride_components.h"
 #include "game/world/camera_drift.h"
+#include "game/world/spinner.h"
 #include "game/world/texture_tiling.h"
 
 namespace game {
@@ -53,9 +64,19 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<HelicopterCamera>("HelicopterCamera");
   types.add<PerfectMouseLook>("PerfectMouseLook");
   types.add<PlayerTarget>("PlayerTarget");
+  types.add<RiderCrash>("RiderCrash");
   types.add<KeyButtons>("KeyButtons");
   types.add<ControlMode>("ControlMode");
   types.add<Autopilot>("Autopilot");
+  types.add<BikeAudio>("BikeAudio");
+  types.add<BikeSkid>("BikeSkid");
+  types.add<SkidMarksDestr>("SkidMarksDestr");
+  types.add<SpeedoMeterScript>("SpeedoMeterScript");
+  types.add<PlayerScript>("PlayerScript");
+  types.add<MotorDetails>("MotorDetails");
+  types.add<FrontWheelContact>("FrontWheelContact");
+  types.add<animController>("animController");
+  types.add<RootMotionOff>("RootMotionOff");
   types.add<Ads>("Ads");
   types.add<Call>("Call");
   types.add<LoadJarClass>("LoadJarClass");
@@ -64,10 +85,11 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<AdmobAdCall>("AdmobAdCall");
   types.add<DropDownScript>("DropDownScript");
   types.add<DropdownStepper>("DropdownStepper");
-  types.add<Turntable>("Turntable");
   types.add<TextureTiling>("TextureTiling");
   types.add<CameraDrift>("CameraDrift");
   registerRideComponents(types);
+  types.add<Spinner>("Spinner");
+  registerGarageComponents(types);
 }
 
 }  // namespace game

@@ -15,30 +15,20 @@
 #include <string>
 #include <thread>
 
+#include "app/run_headless.h"
 #include "support/engine_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int code = 0;
-  std::string out, err;
-};
+using app_test::RunResult;
 
 RunResult runDemo(const std::string& dataDir) {
   app::Options options;
   options.headless = true;
   options.dataDir = dataDir;
-  std::ostringstream out, err;
-  RunResult r;
-  {
-    app::Runner runner(options, out, err);
-    r.code = runner.setUp() ? runner.run() : -1;
-  }
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+  return app_test::runHeadless(options);
 }
 
 // Points the temporary folder and the default data directory into the test's own folders.

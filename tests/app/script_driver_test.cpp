@@ -7,18 +7,15 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "app/run_headless.h"
 #include "app/runner.h"
 #include "support/engine_fixture.h"
 
 namespace {
 
-struct RunResult {
-  int code = 0;
-  std::string out, err;
-};
+using app_test::RunResult;
 
 RunResult runScript(const std::string& text, const std::string& scene = "") {
   testing_support::TempDir dir;
@@ -29,15 +26,7 @@ RunResult runScript(const std::string& text, const std::string& scene = "") {
   options.script = script.string();
   options.dataDir = (dir.path() / "data").string();
   options.scene = scene;
-  std::ostringstream out, err;
-  RunResult r;
-  {
-    app::Runner runner(options, out, err);
-    r.code = runner.setUp() ? runner.run() : -1;
-  }
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+  return app_test::runHeadless(options);
 }
 
 struct BadLine {
@@ -69,10 +58,10 @@ TEST(ScriptDriver, ALineThatCannotBeRunAsWrittenFailsNamingIt) {
       {"expect logmatch \"^no such line$\"", "", "no log line matches"},
       {"if active No/Such/Path store Ran int 1", "", "no object at No/Such/Path"},
       {"expect field MotorbikeController.fallen < 1", "TestGround", "< needs a number"},
-      {"place tag:NoSuchTag at Bikes/MainCar", "TestGround", "no active object is tagged \"NoSuchTag\""},
-      {"place Bikes/MainCar to Sun", "TestGround", "usage: place OBJECT at OBJECT [DX DY DZ]"},
-      {"expect position Bikes/MainCar 0 0.8 0 -1", "TestGround", "the tolerance is a distance"},
-      {"expect position Bikes/MainCar 5 0.8 0 0.5", "TestGround", "/Bikes/MainCar is at 0 0.8 0, 5 from there"},
+      {"place tag:NoSuchTag at MainCar", "TestGround", "no active object is tagged \"NoSuchTag\""},
+      {"place MainCar to Sun", "TestGround", "usage: place OBJECT at OBJECT [DX DY DZ]"},
+      {"expect position MainCar 0 0.8 0 -1", "TestGround", "the tolerance is a distance"},
+      {"expect position MainCar 5 0.8 0 0.5", "TestGround", "/MainCar is at 0 0.8 0, 5 from there"},
   };
   for (const BadLine& c : cases) {
     SCOPED_TRACE(c.script);

@@ -24,14 +24,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sound_gen: cannot make %s: %s\n", dir.string().c_str(), ec.message().c_str());
     return 1;
   }
-  for (const auto& s : sound_gen::makeAllSounds()) {
+  std::vector<sound_gen::Sound> sounds = sound_gen::makeAllSounds();
+  sounds.push_back(sound_gen::crash());
+  for (const auto& s : sounds) {
     std::string error;
     if (!sound_gen::writeWav(dir / s.file, s.samples, s.rate, error)) {
       std::fprintf(stderr, "sound_gen: %s\n", error.c_str());
       return 1;
     }
     const auto l = sound_gen::levels(s.samples);
-    std::printf("%-17s %5.2f s %5d Hz%s  peak %6.1f dBFS  rms %6.1f dBFS  %s\n", s.file.c_str(),
+    std::printf("%-22s %5.2f s %5d Hz%s  peak %6.1f dBFS  rms %6.1f dBFS  %s\n", s.file.c_str(),
                 static_cast<double>(s.samples.size()) / s.rate, s.rate, s.loop ? " loop" : "     ",
                 20 * std::log10(l.peak), 20 * std::log10(l.rms), s.description.c_str());
   }

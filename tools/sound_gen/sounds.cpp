@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace sound_gen {
 
@@ -86,31 +89,117 @@ Sound engineIdle() {
   return {"engine_idle.wav", kRate, true, "twin idle, 50 firings a second with an uneven beat, 1 s loop", b};
 }
 
-Sound engineHigh() {
-  Rng rng(0x4167);
-  const double seconds = 0.75;
+// The engine loops of one kind of bike. The idle loop is the engine at a standstill; the game
+// plays it faster (up to twice) as the revs rise while the high loop, recorded at three times the
+// idle's cycle rate, fades in from pitch 0 to 1. So the two sound the same note at the point where
+// they mix half and half.
+struct EngineCharacter {
+  const char* kind;
+  uint64_t seed;
+  int cycleHz;  // engine cycles a second at idle (one cycle is two turns of the crank)
+  struct Firing {
+    double at, amp;  // where in the cycle, how strong
+  };
+  std::vector<Firing> firings;
+  PulseShape pulse;       // one exhaust pulse at idle
+  double jitter;          // timing scatter of the pulses, seconds
+  double scatter;         // level scatter from pulse to pulse
+  double hissCut;         // low-pass of the exhaust gas hiss, Hz
+  double clatter;         // valve-train and chain noise, level
+  double clatterHz;       // its band
+  double whine;           // cam-chain or gear whine, level
+  double lowPass;         // the last tone control, Hz
+  double drive;           // how hard the sum is clipped
+  const char* character;  // for the listing
+};
+
+Sound engineLoop(const EngineCharacter& c, bool high) {
+  Rng rng(c.seed + (high ? 0x4167 : 0));
+  const double seconds = 1.0;
+  const int cycleHz = high ? c.cycleHz * 3 : c.cycleHz;
+  PulseShape shape = c.pulse;
+  if (high) {
+    // Quicker pulses ring shorter and brighter; the gas comes out faster.
+    for (Resonance* r : {&shape.thump, &shape.bark, &shape.crack}) r->hz *= 1.35, r->tau *= 0.55;
+    shape.hissTau *= 0.6;
+    shape.hiss *= 1.2;
+  }
   Buffer b = silence(seconds, kRate);
-  const Buffer hiss = noiseTable(8192, rng, Biquad(Kind::LowPass, 4000, 0.7, kRate));
-  const PulseShape shape{{260, 0.004, 1}, {640, 0.003, 1.0}, {1600, 0.0012, 0.8}, 0.0015, 0.6, 0.0002};
-  addFiring(b, seconds, 80, 0.47, shape, 0.0001, rng, hiss);
-  Buffer roar = noise(b.size(), rng);
-  filterLooped(roar, Biquad(Kind::BandPass, 1800, 0.7, kRate));
+  const Buffer hiss = noiseTable(8192, rng, Biquad(Kind::LowPass, high ? c.hissCut * 1.8 : c.hissCut, 0.7, kRate));
+  const double jitter = high ? c.jitter * 0.4 : c.jitter;
+  for (int cycle = 0; cycle < cycleHz; ++cycle) {
+    for (const EngineCharacter::Firing& f : c.firings) {
+      const double when = (cycle + f.at) / cycleHz + rng.bipolar() * jitter;
+      const double amp = f.amp * (1 + c.scatter * rng.bipolar());
+      const size_t offset = static_cast<size_t>(rng.uniform() * hiss.size());
+      PulseShape p = shape;
+      p.thump.hz *= 1 + 0.03 * rng.bipolar();
+      p.bark.hz *= 1 + 0.04 * rng.bipolar();
+      addEvent(b, kRate, when, p.length(), true, [=, &hiss](double t) { return amp * pulse(t, p, hiss, offset); });
+    }
+  }
+  // The crankcase hums at the firing rate; clatter and whine ride on top. Every rate is a whole
+  // number of cycles a second, so the loop has no seam.
+  const double firingHz = static_cast<double>(cycleHz) * static_cast<double>(c.firings.size());
+  Buffer clatter = noise(b.size(), rng);
+  filterLooped(clatter, Biquad(Kind::BandPass, high ? c.clatterHz * 1.3 : c.clatterHz, 1.2, kRate));
   for (size_t i = 0; i < b.size(); ++i) {
     const double t = static_cast<double>(i) / kRate;
-    double body = 0.06 * std::sin(kTau * 80 * t);
-    const double amps[] = {0.12, 0.08, 0.05, 0.04};
-    for (int h = 0; h < 4; ++h) body += amps[h] * std::sin(kTau * 160 * (h + 1) * t + h);
-    b[i] += static_cast<float>(body + 0.12 * roar[i] * (0.6 + 0.4 * std::fabs(std::sin(kTau / 2 * 160 * t))));
+    const double beat = std::sin(kTau / 2 * cycleHz * t);
+    b[i] +=
+        static_cast<float>(0.06 * std::sin(kTau * cycleHz * t + 0.4) + 0.1 * std::sin(kTau * firingHz * t + 0.3) +
+                           0.04 * std::sin(kTau * 2 * firingHz * t) +
+                           c.whine * (std::sin(kTau * 11 * firingHz * t) + 0.5 * std::sin(kTau * 17 * firingHz * t)) +
+                           c.clatter * clatter[i] * (0.5 + 0.5 * beat * beat));
   }
   removeDc(b);
-  filterLooped(b, Biquad(Kind::HighPass, 30, 0.707, kRate));
-  filterLooped(b, Biquad(Kind::LowPass, 7000, 0.707, kRate));
-  softClip(b, 1.5);
+  filterLooped(b, Biquad(Kind::HighPass, 20, 0.707, kRate));
+  filterLooped(b, Biquad(Kind::LowPass, high ? c.lowPass * 1.6 : c.lowPass, 0.707, kRate));
+  softClip(b, high ? c.drive * 1.25 : c.drive);
   removeDc(b);
   startAtQuietCrossing(b, kRate, seconds);
   normalizePeak(b, 0.8);
-  return {"engine_high.wav", kRate, true, "twin at high revs, 160 firings a second, 0.75 s loop", b};
+  const std::string file = std::string(high ? "engine_high_" : "engine_idle_") + c.kind + ".wav";
+  const std::string what = std::string(c.character) + (high ? " at high revs, " : " at idle, ") +
+                           std::to_string(static_cast<int>(firingHz)) + " firings a second, 1 s loop";
+  return {file, kRate, true, what, b};
 }
+
+// A big single: one heavy, uneven thump every cycle and a busy top end.
+const EngineCharacter kSingle{
+    "single", 0x51A6, 16,   {{0, 1}},    {{75, 0.016, 1.2}, {300, 0.007, 0.9}, {950, 0.0025, 0.6}, 0.004, 0.55, 0.0004},
+    0.0012,   0.22,   1500, 0.09,        2600,
+    0,        3000,   1.4,  "big single"};
+// A V-twin: two pulses a cycle, the second early, for the loping beat.
+const EngineCharacter kTwin{"twin",
+                            0x7317,
+                            15,
+                            {{0, 1}, {0.4375, 0.85}},
+                            {{105, 0.008, 1}, {400, 0.005, 1.0}, {1050, 0.002, 0.8}, 0.0025, 0.5, 0.0003},
+                            0.0005,
+                            0.1,
+                            1800,
+                            0.05,
+                            2200,
+                            0,
+                            3500,
+                            1.2,
+                            "V-twin"};
+// An inline four: four even pulses a cycle, light and smooth, with a cam-chain whine.
+const EngineCharacter kFour{"four",
+                            0xF0A4,
+                            20,
+                            {{0, 1}, {0.25, 0.97}, {0.5, 1}, {0.75, 0.97}},
+                            {{180, 0.0045, 0.8}, {620, 0.003, 1.0}, {1700, 0.0012, 0.7}, 0.0015, 0.45, 0.0002},
+                            0.00008,
+                            0.04,
+                            3200,
+                            0.035,
+                            3400,
+                            0.012,
+                            6000,
+                            1.1,
+                            "inline four"};
 
 Sound engineStart() {
   Rng rng(0x57A7);
@@ -203,30 +292,35 @@ Sound gearChange() {
   return {"gear_change.wav", kRate, false, "gearbox clunk: falling thump, metallic ring, second clack", b};
 }
 
+// Played once when a tyre starts to slide: the squeal catches, holds with a wobble and dies away
+// as the slide scrubs off speed.
 Sound skid() {
   Rng rng(0x5C1D);
-  const double seconds = 1.0;
+  const double seconds = 1.8;
   Buffer b = silence(seconds, kRate);
   Buffer scrub = noise(b.size(), rng), rumble = noise(b.size(), rng);
-  filterLooped(scrub, Biquad(Kind::BandPass, 2400, 0.8, kRate));
-  filterLooped(rumble, Biquad(Kind::LowPass, 400, 0.707, kRate));
+  filterOnce(scrub, Biquad(Kind::BandPass, 2400, 0.8, kRate));
+  filterOnce(rumble, Biquad(Kind::LowPass, 400, 0.707, kRate));
+  double phase = 0;
   for (size_t i = 0; i < b.size(); ++i) {
     const double t = static_cast<double>(i) / kRate;
-    // Every rate is a whole number of cycles a second, so the wobble wraps with the loop.
-    const double cycles =
-        1100 * t + 40 / (kTau * 6) * std::sin(kTau * 6 * t) + 18 / (kTau * 13) * std::sin(kTau * 13 * t);
+    // The note sags as the tyre slows, and wobbles with the load on it.
+    const double hz =
+        (1150 - 120 * t / seconds) * (1 + 0.035 * std::sin(kTau * 6 * t) + 0.016 * std::sin(kTau * 13 * t));
+    phase += hz / kRate;
     const double tone =
-        std::sin(kTau * cycles) + 0.3 * std::sin(2 * kTau * cycles + 0.5) + 0.12 * std::sin(3 * kTau * cycles + 1.2);
+        std::sin(kTau * phase) + 0.3 * std::sin(2 * kTau * phase + 0.5) + 0.12 * std::sin(3 * kTau * phase + 1.2);
     const double am =
         (0.7 + 0.2 * std::sin(kTau * 4 * t) + 0.1 * std::sin(kTau * t + 0.7)) * (1 + 0.15 * std::sin(kTau * 55 * t));
-    b[i] = static_cast<float>(0.45 * tone * am + 0.3 * scrub[i] + 0.35 * rumble[i]);
+    const double env = std::min(1.0, t / 0.04) * (t > 1.0 ? std::exp(-(t - 1.0) / 0.25) : 1.0);
+    b[i] = static_cast<float>(env * (0.45 * tone * am + 0.3 * scrub[i] + 0.35 * rumble[i]));
   }
-  filterLooped(b, Biquad(Kind::HighPass, 40, 0.707, kRate));
+  filterOnce(b, Biquad(Kind::HighPass, 40, 0.707, kRate));
   softClip(b, 1.3);
   removeDc(b);
-  startAtQuietCrossing(b, kRate, seconds);
+  fadeOut(b, kRate, 0.1);
   normalizePeak(b, 0.7);
-  return {"skid.wav", kRate, true, "tyre squeal near 1.1 kHz with wobble over scrub noise, 1 s loop", b};
+  return {"skid.wav", kRate, false, "tyre squeal near 1.1 kHz: catches, wobbles, sags and dies away, 1.8 s", b};
 }
 
 Sound click() {
@@ -388,7 +482,20 @@ Sound menuMusic() {
 }  // namespace
 
 std::vector<Sound> makeAllSounds() {
-  return {engineIdle(), engineHigh(), engineStart(), gearChange(), skid(), click(), keyPickup(), splash(), menuMusic()};
+  return {engineIdle(),
+          engineLoop(kSingle, false),
+          engineLoop(kSingle, true),
+          engineLoop(kTwin, false),
+          engineLoop(kTwin, true),
+          engineLoop(kFour, false),
+          engineLoop(kFour, true),
+          engineStart(),
+          gearChange(),
+          skid(),
+          click(),
+          keyPickup(),
+          splash(),
+          menuMusic()};
 }
 
 }  // namespace sound_gen

@@ -18,5 +18,7 @@ struct Sound {
 };
 
 std::vector<Sound> makeAllSounds();
+// The crash, from crash_sound.cpp.
+Sound crash();
 
 }  // namespace sound_gen

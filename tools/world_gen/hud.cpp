@@ -117,15 +117,17 @@ Json buildRideHud() {
   addChild(keys, keysText);
   addChild(hud, keys);
 
-  // Bottom centre, between the two control corners: the speed.
-  Json speed = ui("Speed", rect({0.5, 0}, {0, 14}, 168, 58));
+  // Bottom centre, between the two control corners and clear of the ad banner below it (50 px
+  // high): the speed.
+  Json speed = ui("Speed", rect({0.5, 0}, {0, 40}, 168, 58));
   addComponent(speed, panel("#0F1620B8", 14));
   addComponent(speed, text("", 30, kWhiteText, 4));
   addComponent(speed, {{"type", "SpeedReadout"}});
   addChild(hud, speed);
 
-  // Centre, while the bike is fished out of the water.
-  Json respawn = ui("RespawnMessage", rect({0.5, 0.5}, {0, 60}, 360, 56));
+  // Centre, below the jump and record displays (a jump that falls short ends in the water while
+  // its record shows): while the bike is fished out of the water. One line.
+  Json respawn = ui("RespawnMessage", rect({0.5, 0.5}, {0, 0}, 480, 48));
   respawn["active"] = false;
   addComponent(respawn, panel("#0F1620D0", 12));
   Json respawnText = ui("Text", fill());
@@ -152,17 +154,20 @@ Json buildRideHud() {
   addChild(outOfFuel, refill);
   addChild(hud, outOfFuel);
 
-  // Over the out-of-fuel panel while an ad is about to play: the tank filling up.
+  // Over the out-of-fuel panel, hiding it, while an ad is about to play: the tank filling up.
   Json adPanel = ui("AdPanel", rect({0.5, 0.5}, {0, 0}, 360, 200));
   adPanel["active"] = false;
-  addComponent(adPanel, panel("#0F1620F4", 14));
-  Json adCaption = ui("Caption", rect({0.5, 1}, {0, -26}, 320, 40));
-  addComponent(adCaption, text("Fuelling up after a short ad", 22, kWhiteText, 4));
+  addComponent(adPanel, {{"type", "Image"}, {"color", "#0F1620FF"}, {"cornerRadius", 14}});
+  Json adCaption = ui("Caption", rect({0.5, 1}, {0, -22}, 320, 40));
+  addComponent(adCaption, text("Refuelling", 30, "#7BD34AFF", 4));
   addChild(adPanel, adCaption);
-  Json fuelupBack = ui("Back", rect({0.5, 0.5}, {0, -20}, 260, 22));
+  Json adIcon = ui("Icon", rect({0.5, 0.5}, {-136, -2}, 36, 36));
+  addComponent(adIcon, {{"type", "Image"}, {"texture", "fuel_icon.png"}, {"raycastTarget", false}});
+  addChild(adPanel, adIcon);
+  Json fuelupBack = ui("Back", rect({0.5, 0.5}, {20, -2}, 260, 22));
   addComponent(fuelupBack, panel("#2A3442FF", 10));
   addChild(adPanel, fuelupBack);
-  Json fuelup = ui("Fuelup", rect({0.5, 0.5}, {0, -20}, 260, 22));
+  Json fuelup = ui("Fuelup", rect({0.5, 0.5}, {20, -2}, 260, 22));
   addComponent(fuelup, {{"type", "Image"},
                         {"color", "#7BD34AFF"},
                         {"cornerRadius", 10},
@@ -170,6 +175,9 @@ Json buildRideHud() {
                         {"fillAmount", 0},
                         {"raycastTarget", false}});
   addChild(adPanel, fuelup);
+  Json adNote = ui("Note", rect({0.5, 0}, {0, 26}, 320, 28));
+  addComponent(adNote, text("A short ad first, then ride on", 16, "#C9D3DEFF", 4, false));
+  addChild(adPanel, adNote);
   addChild(hud, adPanel);
   return hud;
 }

@@ -77,8 +77,12 @@ Json boxCollider(V3 center, V3 size, bool trigger) {
 Json shape(const std::string& name, V3 position, V3 size, const Look& look, bool solid, V3 rotation) {
   Json o = node(name, position, rotation, size);
   addComponent(o, meshRenderer(look));
-  if (!look.texture.empty() && (round3(look.tileU) != 1 || round3(look.tileV) != 1))
-    addComponent(o, {{"type", "TextureTiling"}, {"scale", vec2(look.tileU, look.tileV)}});
+  const bool offset = round3(look.offsetU) != 0 || round3(look.offsetV) != 0;
+  if (!look.texture.empty() && (round3(look.tileU) != 1 || round3(look.tileV) != 1 || offset)) {
+    Json tiling = {{"type", "TextureTiling"}, {"scale", vec2(look.tileU, look.tileV)}};
+    if (offset) tiling["offset"] = vec2(look.offsetU, look.offsetV);
+    addComponent(o, tiling);
+  }
   if (solid) addComponent(o, boxCollider());
   return o;
 }

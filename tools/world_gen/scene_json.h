@@ -41,6 +41,7 @@ struct Look {
   double tileU = 1, tileV = 1;  // texture repeats; 1 x 1 needs no tiling component
   bool unlit = false;
   bool transparent = false;
+  double offsetU = 0, offsetV = 0;  // where the texture starts, in repeats
 
   Look() = default;
   Look(std::string shape_, Rgb color_, std::string texture_ = "", double tileU_ = 1, double tileV_ = 1,

@@ -146,7 +146,10 @@ Json buildMenuBackdrop() {
   return root;
 }
 
-// The showroom: a tiled floor, a back wall with a roller door, and the turntable under a spot.
+// The showroom: a tiled floor closed in on all sides (the garage camera circles the bikes), a
+// back wall with a roller door, the bike turntable under a spot in the middle, and the rider
+// podium to its right. The camera is the garage scene's own: it carries the scene's orbit and
+// its moves between the two.
 Json buildGarageStage() {
   Json root = node("GarageStage");
   Json env = node("Environment");
@@ -154,54 +157,82 @@ Json buildGarageStage() {
                                {0.05, 0.05, 0.06, 1}));
   addChild(env, sun({58, -28, 0}, {1, 0.96, 0.9, 1}, 0.95));
   addChild(root, env);
-  addChild(root, camera({-1.3, 1.5, -4.7}, {-1.3, 0.45, 0}, 46, false, {0.05, 0.055, 0.07, 1}));
 
+  const double halfX = 10, halfZ = 8, height = 6;
   Json room = node("Room");
-  addChild(room, shape("Floor", {0, -0.1, 0}, {18, 0.2, 14}, {"box", kWhite, "floor_tiles.png", 18 / 4.0, 14 / 4.0}));
-  const Look panels{"box", {0.78, 0.8, 0.84, 1}, "wall_panels.png", 18 / 4.0, 6 / 3.0};
-  addChild(room, shape("BackWall", {0, 3, 5.15}, {18, 6, 0.3}, panels));
+  addChild(room, shape("Floor", {0, -0.1, 0}, {2 * halfX, 0.2, 2 * halfZ},
+                       {"box", kWhite, "floor_tiles.png", halfX / 2, halfZ / 2}));
+  const Look panels{"box", {0.78, 0.8, 0.84, 1}, "wall_panels.png", halfX / 2, height / 3};
   Look side = panels;
-  side.tileU = 14 / 4.0;
-  addChild(room, shape("LeftWall", {-9.15, 3, 0}, {0.3, 6, 14}, side));
-  addChild(room, shape("RightWall", {9.15, 3, 0}, {0.3, 6, 14}, side));
-  addChild(room, shape("Ceiling", {0, 6.1, 0}, {18.6, 0.2, 14}, {"box", {0.12, 0.12, 0.14, 1}}));
-  addChild(room, shape("GarageDoor", {1.5, 2.1, 4.97}, {5.2, 4.2, 0.06}, {"box", kWhite, "garage_door.png"}));
-  addChild(room, shape("DoorFrame", {1.5, 4.3, 4.96}, {5.6, 0.25, 0.1}, {"box", {0.25, 0.26, 0.3, 1}}));
-  // An orange accent stripe along the walls.
+  side.tileU = halfZ / 2;
+  addChild(room, shape("BackWall", {0, height / 2, halfZ + 0.15}, {2 * halfX, height, 0.3}, panels));
+  addChild(room, shape("FrontWall", {0, height / 2, -halfZ - 0.15}, {2 * halfX, height, 0.3}, panels));
+  addChild(room, shape("LeftWall", {-halfX - 0.15, height / 2, 0}, {0.3, height, 2 * halfZ}, side));
+  addChild(room, shape("RightWall", {halfX + 0.15, height / 2, 0}, {0.3, height, 2 * halfZ}, side));
+  addChild(room, shape("Ceiling", {0, height + 0.1, 0}, {2 * halfX + 0.6, 0.2, 2 * halfZ + 0.6},
+                       {"box", {0.12, 0.12, 0.14, 1}}));
+  addChild(room, shape("GarageDoor", {1.5, 2.1, halfZ - 0.03}, {5.2, 4.2, 0.06}, {"box", kWhite, "garage_door.png"}));
+  addChild(room, shape("DoorFrame", {1.5, 4.3, halfZ - 0.04}, {5.6, 0.25, 0.1}, {"box", {0.25, 0.26, 0.3, 1}}));
+  // An orange accent stripe round the walls.
   const Look accent{"box", {0.95, 0.55, 0.16, 1}, "", 1, 1, true};
-  addChild(room, shape("StripeBack", {0, 1.1, 4.99}, {18, 0.12, 0.02}, accent));
-  addChild(room, shape("StripeRight", {8.99, 1.1, 0}, {0.02, 0.12, 14}, accent));
+  addChild(room, shape("StripeBack", {0, 1.1, halfZ - 0.01}, {2 * halfX, 0.12, 0.02}, accent));
+  addChild(room, shape("StripeFront", {0, 1.1, -halfZ + 0.01}, {2 * halfX, 0.12, 0.02}, accent));
+  addChild(room, shape("StripeLeft", {-halfX + 0.01, 1.1, 0}, {0.02, 0.12, 2 * halfZ}, accent));
+  addChild(room, shape("StripeRight", {halfX - 0.01, 1.1, 0}, {0.02, 0.12, 2 * halfZ}, accent));
   for (int i = 0; i < 3; ++i)
-    addChild(room, shape("CeilingLight" + std::to_string(i + 1), {-4.5 + i * 4.5, 5.98, 1.5}, {2.6, 0.04, 0.35},
-                         {"box", {1, 0.98, 0.92, 1}, "", 1, 1, true}));
+    for (int j = 0; j < 2; ++j)
+      addChild(room, shape("CeilingLight" + std::to_string(i * 2 + j + 1), {-5 + i * 5.0, height - 0.02, -3 + j * 6.0},
+                           {2.6, 0.04, 0.35}, {"box", {1, 0.98, 0.92, 1}, "", 1, 1, true}));
   addChild(root, room);
 
   // Workshop odds and ends by the walls.
   Json props = node("Props");
-  addChild(props, shape("ToolChest", {6.6, 0.55, 4.3}, {1.5, 1.1, 0.7}, {"box", {0.78, 0.14, 0.12, 1}}));
-  addChild(props, shape("ToolChestTop", {6.6, 1.13, 4.3}, {1.55, 0.06, 0.75}, {"box", {0.2, 0.2, 0.22, 1}}));
+  addChild(props, shape("ToolChest", {7.2, 0.55, 7.2}, {1.5, 1.1, 0.7}, {"box", {0.78, 0.14, 0.12, 1}}));
+  addChild(props, shape("ToolChestTop", {7.2, 1.13, 7.2}, {1.55, 0.06, 0.75}, {"box", {0.2, 0.2, 0.22, 1}}));
   for (int i = 0; i < 4; ++i)
-    addChild(props, shape("Tyre" + std::to_string(i + 1), {-6.4, 0.13 + i * 0.26, 4.0}, {0.75, 0.12, 0.75},
+    addChild(props, shape("Tyre" + std::to_string(i + 1), {-7.4, 0.13 + i * 0.26, 6.9}, {0.75, 0.12, 0.75},
                           {"cylinder", {0.08, 0.08, 0.09, 1}}));
-  addChild(props, shape("Drum", {-7.5, 0.45, 3.4}, {0.6, 0.45, 0.6}, {"cylinder", {0.16, 0.36, 0.62, 1}}));
-  addChild(props, shape("Workbench", {4.2, 0.45, 4.55}, {2.4, 0.9, 0.8}, {"box", {0.36, 0.3, 0.26, 1}}));
+  addChild(props, shape("Drum", {-8.6, 0.45, 6.2}, {0.6, 0.45, 0.6}, {"cylinder", {0.16, 0.36, 0.62, 1}}));
+  addChild(props, shape("Workbench", {4.6, 0.45, 7.45}, {2.4, 0.9, 0.8}, {"box", {0.36, 0.3, 0.26, 1}}));
+  addChild(props, shape("Shelf", {9.5, 1.6, 3.2}, {0.6, 0.06, 2.8}, {"box", {0.36, 0.3, 0.26, 1}}));
+  addChild(props, shape("ShelfLow", {9.5, 0.8, 3.2}, {0.6, 0.06, 2.8}, {"box", {0.36, 0.3, 0.26, 1}}));
+  for (int i = 0; i < 3; ++i)
+    addChild(props, shape("Helmet" + std::to_string(i + 1), {9.5, 1.79, 2.3 + i * 0.9}, {0.3, 0.32, 0.34},
+                          {"sphere", i == 1 ? Rgb{0.12, 0.25, 0.62, 1} : Rgb{0.9, 0.9, 0.9, 1}}));
+  addChild(props, shape("Bench", {-8.9, 0.45, -3}, {1.6, 0.9, 4}, {"box", {0.36, 0.3, 0.26, 1}}));
+  addChild(props, shape("Toolboard", {-9.97, 2.2, -3}, {0.04, 1.6, 3.6}, {"box", {0.55, 0.5, 0.42, 1}}));
   addChild(root, props);
 
-  // The turntable: a dark plinth with a glowing rim, a turning disc with the bike on it, and a
-  // pale column of light from the lamp above.
+  // The bike turntable: a dark plinth with a glowing rim and a disc carrying the seven bikes
+  // (one shown at a time), with a pale column of light from the lamp above.
   Json stand = node("Stand");
   addChild(stand, shape("Glow", {0, 0.02, 0}, {3.3, 0.02, 3.3}, {"cylinder", {1, 0.56, 0.18, 1}, "", 1, 1, true}));
   addChild(stand, shape("Plinth", {0, 0.09, 0}, {3.0, 0.09, 3.0}, {"cylinder", {0.14, 0.14, 0.16, 1}}));
   Json table = node("Turntable", {0, 0.18, 0});
-  addComponent(table, {{"type", "Turntable"}, {"speed", 16}});
   addChild(table, shape("Disc", {0, 0.025, 0}, {2.7, 0.025, 2.7}, {"cylinder", {0.5, 0.52, 0.56, 1}}));
   addChild(table, shape("Ring", {0, 0.03, 0}, {2.4, 0.022, 2.4}, {"cylinder", {0.34, 0.35, 0.38, 1}}));
-  addChild(table, prefab("bike_display", "Bike", {0, 0.05, 0}, {0, 235, 0}));
+  for (int page = 1; page <= 7; ++page)
+    addChild(table, prefab(std::string("garage_bike_") + kRideBikes[page - 1], "Bike" + std::to_string(page),
+                           {0, 0.05, 0}, {0, 235, 0}));
   addChild(stand, table);
   addChild(stand,
            shape("Beam", {0, 3.05, 0}, {2.9, 2.95, 2.9}, {"cylinder", {1, 0.96, 0.86, 0.06}, "", 1, 1, true, true}));
   addChild(stand, shape("Spot", {0, 5.97, 0}, {1.6, 0.02, 1.6}, {"cylinder", {1, 0.98, 0.92, 1}, "", 1, 1, true}));
   addChild(root, stand);
+
+  // The rider podium: the four riders (one shown at a time) turn slowly on it, so that the
+  // player sees each outfit from all sides; each starts facing the rider page's view.
+  Json podium = node("RiderStand", {7, 0, -0.5});
+  addChild(podium, shape("Glow", {0, 0.02, 0}, {2.0, 0.02, 2.0}, {"cylinder", {0.3, 0.6, 1, 1}, "", 1, 1, true}));
+  addChild(podium, shape("Podium", {0, 0.08, 0}, {1.8, 0.08, 1.8}, {"cylinder", {0.14, 0.14, 0.16, 1}}));
+  Json spinner = node("Spinner", {0, 0.16, 0});
+  addComponent(spinner, {{"type", "Turntable"}, {"speed", 10}});
+  for (int rider = 1; rider <= 4; ++rider)
+    addChild(spinner,
+             prefab("garage_rider_" + std::to_string(rider), "Rider" + std::to_string(rider), {}, {0, 233.5, 0}));
+  addChild(podium, spinner);
+  addChild(podium, shape("Spot", {0, 5.97, 0}, {1.2, 0.02, 1.2}, {"cylinder", {1, 0.98, 0.92, 1}, "", 1, 1, true}));
+  addChild(root, podium);
   return root;
 }
 

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "gauges.h"
 #include "image.h"
 #include "rng.h"
 
@@ -361,6 +365,122 @@ Image wallPanels() {
   return img;
 }
 
+// ---- road markings and signs --------------------------------------------------------------------
+
+// A boost zone's marking, laid over the road: three chevrons pointing along +v (up the image),
+// the road showing through around them.
+Image boostMarking() {
+  Image img(256, 256);
+  auto chevrons = [](double x, double y) {
+    double d = 1e9;
+    for (int k = 0; k < 3; ++k) {
+      const double tip = 26 + k * 76;
+      d = std::min(
+          {d, segmentDistance(x, y, 128, tip, 42, tip + 58, 14), segmentDistance(x, y, 128, tip, 214, tip + 58, 14)});
+    }
+    return d;
+  };
+  img.paint([&](double x, double y) { return chevrons(x, y) - 4; }, {0.1, 0.08, 0.02, 1}, 0.8);
+  img.paint(chevrons, {1.0, 0.72, 0.08, 1});
+  img.paint([&](double x, double y) { return std::max(chevrons(x, y) + 5, -1.0); }, {1.0, 0.92, 0.45, 1}, 0.7);
+  return img;
+}
+
+// Red and white diagonal bands, for barrier planks.
+Image barrier() {
+  Image img(256, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const bool red = ((x + y) / 32) % 2 == 0;
+      const Rgb c = red ? Rgb{0.84, 0.1, 0.08, 1} : Rgb{0.95, 0.95, 0.93, 1};
+      img.set(x, y, shade(c, 1 + grain(151, x, y) * 0.06));
+    }
+  img.fillRect(0, 0, 256, 3, grey(0.2));
+  img.fillRect(0, 61, 256, 64, grey(0.2));
+  return img;
+}
+
+// Block capitals drawn from strokes in a unit cell (x right, y down), enough for the signs.
+using Stroke = std::vector<std::pair<double, double>>;
+const std::vector<Stroke>& glyph(char c) {
+  static const std::vector<Stroke> none;
+  static const std::vector<std::pair<char, std::vector<Stroke>>> glyphs = {
+      {'A', {{{0, 1}, {0.5, 0}, {1, 1}}, {{0.22, 0.62}, {0.78, 0.62}}}},
+      {'D', {{{0, 0}, {0, 1}, {0.55, 1}, {0.9, 0.75}, {0.9, 0.25}, {0.55, 0}, {0, 0}}}},
+      {'E', {{{0.9, 0}, {0, 0}, {0, 1}, {0.9, 1}}, {{0, 0.5}, {0.7, 0.5}}}},
+      {'I', {{{0.5, 0}, {0.5, 1}}, {{0.2, 0}, {0.8, 0}}, {{0.2, 1}, {0.8, 1}}}},
+      {'N', {{{0, 1}, {0, 0}, {0.9, 1}, {0.9, 0}}}},
+      {'P', {{{0, 1}, {0, 0}, {0.65, 0}, {0.9, 0.14}, {0.9, 0.4}, {0.65, 0.54}, {0, 0.54}}}},
+      {'R', {{{0, 1}, {0, 0}, {0.65, 0}, {0.9, 0.14}, {0.9, 0.4}, {0.65, 0.54}, {0, 0.54}}, {{0.45, 0.54}, {0.92, 1}}}},
+  };
+  for (const auto& [letter, strokes] : glyphs)
+    if (letter == c) return strokes;
+  return none;
+}
+
+// Signed distance to `text` set in capitals `height` pixels tall, centred on (cx, cy).
+double textDistance(double x, double y, const std::string& text, double cx, double cy, double height, double stroke) {
+  const double w = height * 0.62, gap = height * 0.3;
+  const double total = text.size() * w + (text.size() - 1) * gap;
+  double d = 1e9;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const double x0 = cx - total / 2 + i * (w + gap), y0 = cy - height / 2;
+    for (const Stroke& s : glyph(text[i]))
+      for (size_t k = 0; k + 1 < s.size(); ++k)
+        d = std::min(d, segmentDistance(x, y, x0 + s[k].first * w, y0 + s[k].second * height, x0 + s[k + 1].first * w,
+                                        y0 + s[k + 1].second * height, stroke / 2));
+  }
+  return d;
+}
+
+// An open-ended spanner lying from lower left to upper right, `size` pixels long.
+double spannerDistance(double x, double y, double cx, double cy, double size) {
+  const double a = -0.7, ca = std::cos(a), sa = std::sin(a);
+  const double dx = x - cx, dy = y - cy;
+  const double kx = (dx * ca - dy * sa) / size, ky = (dx * sa + dy * ca) / size;  // along the handle, in sizes
+  const double handle = segmentDistance(kx, ky, -0.3, 0, 0.28, 0, 0.06);
+  const double head = std::max(circleDistance(kx, ky, 0.36, 0, 0.15), -boxDistance(kx, ky, 0.5, 0, 0.12, 0.06));
+  const double ring = std::max(circleDistance(kx, ky, -0.38, 0, 0.13), -circleDistance(kx, ky, -0.38, 0, 0.06));
+  return std::min({handle, head, ring}) * size;
+}
+
+// "No through road" over a "DEAD END" plate, for the board at the end of the south road.
+Image deadEndSign() {
+  Image img(256, 320, {0.95, 0.95, 0.93, 1});
+  img.paint([](double x, double y) { return boxDistance(x, y, 128, 124, 116, 116, 14); }, {0.1, 0.3, 0.68, 1});
+  img.paint([](double x, double y) { return boxDistance(x, y, 128, 150, 24, 74, 0); }, {0.97, 0.97, 0.95, 1});
+  img.paint([](double x, double y) { return boxDistance(x, y, 128, 64, 74, 22, 0); }, {0.86, 0.1, 0.08, 1});
+  img.paint([](double x, double y) { return textDistance(x, y, "DEAD END", 128, 280, 32, 7); }, {0.08, 0.08, 0.09, 1});
+  img.fillRect(0, 0, 256, 4, grey(0.3));
+  img.fillRect(0, 316, 256, 320, grey(0.3));
+  return img;
+}
+
+// The repair shop's name board: a spanner and "REPAIR" in white on blue.
+Image repairSign() {
+  Image img(640, 128, {0.1, 0.3, 0.66, 1});
+  img.paint([](double x, double y) { return boxDistance(x, y, 320, 64, 312, 56, 10); }, {0.96, 0.96, 0.94, 1});
+  img.paint([](double x, double y) { return boxDistance(x, y, 320, 64, 304, 48, 8); }, {0.1, 0.3, 0.66, 1});
+  img.paint([](double x, double y) { return spannerDistance(x, y, 90, 64, 130); }, {0.98, 0.8, 0.16, 1});
+  img.paint([](double x, double y) { return textDistance(x, y, "REPAIR", 372, 64, 62, 13); }, {0.97, 0.97, 0.95, 1});
+  return img;
+}
+
+// The repair stand by the workshop door: red sheet metal with a white spanner in a circle.
+Image repairStand() {
+  Image img(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const double u = (x + 0.5) / 256, v = (y + 0.5) / 256;
+      img.set(x, y, shade({0.78, 0.1, 0.08, 1}, 1 + (fbm(u, v, 6, 3, 161) - 0.5) * 0.12 + grain(162, x, y) * 0.04));
+    }
+  img.paint([](double x, double y) { return std::abs(circleDistance(x, y, 128, 128, 84)) - 7; }, {0.97, 0.97, 0.95, 1});
+  img.paint([](double x, double y) { return spannerDistance(x, y, 128, 128, 150); }, {0.97, 0.97, 0.95, 1});
+  img.fillRect(0, 0, 256, 6, grey(0.15));
+  img.fillRect(0, 250, 256, 256, grey(0.15));
+  return img;
+}
+
 // HUD icons: a dark outline around a filled shape, with a highlight on the upper part.
 template <class F>
 void icon(Image& img, F shapeDistance, Rgb fill, Rgb outline, Rgb highlight) {
@@ -406,6 +526,25 @@ Image fuelIcon() {
   return img;
 }
 
+// A grey padlock: a rounded body with a keyhole under a shackle.
+Image lockIcon() {
+  Image img(128, 128);
+  auto lock = [](double x, double y) {
+    const double body = boxDistance(x, y, 64, 84, 38, 30, 8);
+    // The shackle: a ring's upper half and its two legs down into the body.
+    const double ring = std::max(circleDistance(x, y, 64, 46, 26), -circleDistance(x, y, 64, 46, 15));
+    const double shackle = std::max(ring, y - 47);
+    const double legs = std::min(boxDistance(x, y, 43.5, 52, 5.5, 8), boxDistance(x, y, 84.5, 52, 5.5, 8));
+    return std::min({body, shackle, legs});
+  };
+  icon(img, lock, {0.72, 0.74, 0.78, 1}, {0.16, 0.17, 0.2, 1}, {0.92, 0.93, 0.96, 1});
+  auto keyhole = [](double x, double y) {
+    return std::min(circleDistance(x, y, 64, 80, 8), boxDistance(x, y, 64, 93, 3.5, 10, 1));
+  };
+  img.paint(keyhole, {0.16, 0.17, 0.2, 1});
+  return img;
+}
+
 }  // namespace
 
 bool writeTextures(const std::filesystem::path& dir, std::vector<std::string>& written, std::string& error) {
@@ -426,6 +565,15 @@ bool writeTextures(const std::filesystem::path& dir, std::vector<std::string>& w
       {"wall_panels.png", wallPanels},
       {"key_icon.png", keyIcon},
       {"fuel_icon.png", fuelIcon},
+      {"boost.png", boostMarking},
+      {"barrier.png", barrier},
+      {"dead_end.png", deadEndSign},
+      {"repair_sign.png", repairSign},
+      {"repair_stand.png", repairStand},
+      {"speedo_dial.png", speedoDial},
+      {"speedo_needle.png", speedoNeedle},
+      {"skid_mark.png", skidMark},
+      {"lock_icon.png", lockIcon},
   };
   for (const auto& [file, make] : all) {
     if (!make().save((dir / file).string(), error)) return false;

@@ -3,6 +3,9 @@
 // show in both, and the ride's HUD.
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "scene_json.h"
 
@@ -20,10 +23,24 @@ inline constexpr double kCanalSouth = 162, kCanalNorth = 178;
 }  // namespace city_layout
 
 Json buildCity(uint64_t seed);
+// The pickup the city places along its streets.
+Json buildKey();
 Json buildBikeDisplay();
 Json buildMenuBackdrop();
 Json buildGarageStage();
 Json buildRideHud();
+// The four riders each ride bike carries, seated for that bike: prefab name and object.
+std::vector<std::pair<std::string, Json>> buildRiderSets();
+// The riders' animation controller and its clips: file name under assets/anim and text.
+std::vector<std::pair<std::string, std::string>> buildRiderAnimations();
+
+// The garage's display models (displays.cpp): a ride bike prefab's visible parts standing on
+// y = 0, and rider `number` (1 … 4) of a ride bike's rider set standing, in the same parts and looks.
+bool buildGarageBike(const Json& rideBike, Json& out, std::string& error);
+bool buildGarageRider(const Json& riderSet, int number, Json& out, std::string& error);
+
+// The ride's bike prefabs in the order of the garage's pages: bike 1 (free) to bike 7.
+inline constexpr const char* kRideBikes[7] = {"naked", "tourer", "dirt", "cruiser", "cafe", "supermoto", "sport"};
 
 // A ramp `width` wide that rises from `base` (its low end, on the road) over `length` metres to
 // `lipHeight` above it, heading along +z turned by `yawDegrees` about y: one rotated box whose

@@ -267,10 +267,8 @@ void AnimationController::makeBehaviours(LayerRun& run, const AnimationLayer& la
   for (size_t s = 0; s < layer.states.size(); ++s) {
     for (const StateBehaviourSpec& spec : layer.states[s].behaviours) {
       std::unique_ptr<Component> made = spec.type->create();
-      auto* raw = dynamic_cast<StateBehaviour*>(made.get());
-      if (!raw) continue;  // the file's check refused such types already
-      made.release();
-      std::unique_ptr<StateBehaviour> b(raw);
+      if (!dynamic_cast<StateBehaviour*>(made.get())) continue;  // the file's check refused such types already
+      std::unique_ptr<StateBehaviour> b(static_cast<StateBehaviour*>(made.release()));
       b->bindInternal(object(), *spec.type);
       b->bindControllerInternal(*this);
       BehaviourFields ctx(object());
@@ -479,9 +477,26 @@ void AnimationController::takeTransition(size_t i) {
   switchTo(i, taken->to, fade, taken->start);
 }
 
+AnimationController::Sample AnimationController::shown(const Channel& ch) const {
+  Sample out = ch.rest;
+  if (ch.kind == ChannelKind::Number) {
+    if (Component* c = ch.component.get()) out.f = ch.field ? ch.field->number(*c) : (c->enabled() ? 1.0f : 0.0f);
+    return out;
+  }
+  if (Object* o = ch.object.get()) {
+    const Transform& t = o->transform();
+    if (ch.kind == ChannelKind::Position) out.v = t.localPosition();
+    if (ch.kind == ChannelKind::Scale) out.v = t.localScale();
+    if (ch.kind == ChannelKind::Rotation) out.q = t.localRotation();
+  }
+  return out;
+}
+
 void AnimationController::switchTo(size_t i, int state, float fadeSeconds, float startTime) {
   LayerRun& run = layers_[i];
   if (fadeSeconds > 0) {
+    run.shownAtFade.clear();
+    for (const Channel& ch : channels_) run.shownAtFade.push_back(shown(ch));
     if (run.fading) {
       std::vector<Sample> shown;
       layerPose(i, shown);
@@ -552,7 +567,8 @@ void AnimationController::layerPose(size_t i, std::vector<Sample>& out) const {
     const Sample& b = out[c];
     if (!a.set && !b.set) continue;
     const Sample& rest = channels_[c].rest;
-    out[c] = mix(a.set ? a : rest, b.set ? b : rest, w, channels_[c].kind);
+    const Sample& from = c < run.shownAtFade.size() ? run.shownAtFade[c] : rest;
+    out[c] = mix(a.set ? a : from, b.set ? b : rest, w, channels_[c].kind);
   }
 }
 

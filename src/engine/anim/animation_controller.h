@@ -136,6 +136,9 @@ class AnimationController : public Component {
     bool fromSnapshot = false;
     Playback source;
     std::vector<Sample> snapshot;
+    // What each channel showed when the fade began: what a channel that the old state leaves alone
+    // fades from, so that a move out of a state without a clip starts where the object is.
+    std::vector<Sample> shownAtFade;
     double fadeElapsed = 0;  // summed in double so that 60 frames of 1/60 s make a whole second
     double fadeLength = 0;
     bool fadeStartedThisPass = false;
@@ -146,6 +149,7 @@ class AnimationController : public Component {
     Quat rotation;
   };
 
+  Sample shown(const Channel& ch) const;
   bool ensureData();
   int parameterIndex(const std::string& name, ParameterType type, const char* use) const;
   bool resolveRequest(const std::string& state, int& layer, int& index);

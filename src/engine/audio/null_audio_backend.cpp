@@ -9,8 +9,14 @@ VoiceId NullAudioBackend::start(const std::shared_ptr<AudioClip>& clip, const Vo
   if (!clip || clip->frames() == 0 || voices_.size() >= static_cast<size_t>(kMaxVoices)) return 0;
   const VoiceId id = next_++;
   voices_[id] = Voice{clip, settings, 0};
+  ++starts_[clip->name()];
   seek(id, offset);
   return id;
+}
+
+int NullAudioBackend::startCount(const std::string& clipName) const {
+  auto it = starts_.find(clipName);
+  return it == starts_.end() ? 0 : it->second;
 }
 
 void NullAudioBackend::update(VoiceId voice, const VoiceSettings& settings) {

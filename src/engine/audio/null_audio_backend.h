@@ -2,6 +2,7 @@
 // Plays nothing: keeps each voice's clip, settings and position in the clip, moving it on with game
 // time at the voice's pitch, so that game logic and tests can ask what is playing with no device.
 
+#include <string>
 #include <unordered_map>
 
 #include "engine/audio/audio_backend.h"
@@ -23,6 +24,8 @@ class NullAudioBackend : public AudioBackend {
   size_t voiceCount() const { return voices_.size(); }
   // The settings a playing voice was last given, or nullptr.
   const VoiceSettings* settings(VoiceId voice) const;
+  // How many voices of the clip with this name have been started so far.
+  int startCount(const std::string& clipName) const;
 
  private:
   struct Voice {
@@ -31,6 +34,7 @@ class NullAudioBackend : public AudioBackend {
     double time = 0;
   };
   std::unordered_map<VoiceId, Voice> voices_;
+  std::unordered_map<std::string, int> starts_;
   VoiceId next_ = 1;
   float listenerGain_ = 1;
 };

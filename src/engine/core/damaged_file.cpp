@@ -7,8 +7,6 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 bool isPresent(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
@@ -19,8 +17,6 @@ fs::path withSuffix(const fs::path& p, const std::string& suffix) {
   out += suffix;
   return out;
 }
-
-}  // namespace
 
 fs::path damagedFileName(const fs::path& file, std::span<const char* const> companions) {
   const std::time_t now = std::time(nullptr);

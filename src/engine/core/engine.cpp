@@ -24,7 +24,8 @@ namespace engine {
 //      last pass, advances its states by the frame's game time, takes the transitions whose
 //      conditions hold and writes its pose (what a component wrote in steps 5 and 6 is replaced).
 //   8. After each frame: afterFrame of every component (what it writes stands for this frame).
-//   9. Render: systems draw the world, then the GUI pass calls onGui of every component.
+//   9. Render: systems draw the world, then the GUI pass calls onGui of every component, each
+//      starting from the identity GUI matrix and no skin.
 //  10. End of frame: sequences waiting for the end of the frame; systems' frame end.
 //  11. Removals: objects destroyed during the frame (or whose delay ran out) go.
 //  12. Scene load: a scene asked for during the frame replaces the active one.
@@ -275,7 +276,9 @@ void Engine::frame(float realDt) {
   forEachSystem([](System& s) { s.render(); });
   gui_->beginPassInternal();
   guiList_->forEach([&](Component& c) {
-    if (c.stateInternal().started && c.stateInternal().enabledLive) invoke(c, [&] { c.onGui(*gui_); });
+    if (!c.stateInternal().started || !c.stateInternal().enabledLive) return;
+    gui_->beginComponentInternal();
+    invoke(c, [&] { c.onGui(*gui_); });
   });
   scheduler_.runEndOfFramePhase();
   forEachSystem([](System& s) { s.frameEnd(); });

@@ -7,6 +7,8 @@
 #include <limits>
 #include <memory>
 
+#include "engine/core/json_text.h"
+
 namespace engine {
 
 std::string readableTypeName(const std::type_info& t) {
@@ -50,6 +52,16 @@ std::vector<float> parseFloatList(std::string_view s) {
     else cur += c;
   }
   flush();
+  return out;
+}
+
+std::vector<std::string> parseListText(std::string_view s) {
+  std::string error;
+  const std::optional<nlohmann::json> j = parseJson(s, "", error);
+  if (!j) throw FieldError(error);
+  if (!j->is_array()) throw FieldError("expected a list in brackets");
+  std::vector<std::string> out;
+  for (const auto& e : *j) out.push_back(e.is_string() ? e.get<std::string>() : e.dump());
   return out;
 }
 

@@ -100,6 +100,9 @@ inline int parseInt(std::string_view s) {
 float toFloat(const nlohmann::json& j);
 int toInt(const nlohmann::json& j);
 std::vector<float> parseFloatList(std::string_view s);
+// The elements of a list written as JSON ("[[0, 0, 120], [60, 0, 80]]"), each as the text its own
+// kind parses: strings without their quotes, anything else as JSON.
+std::vector<std::string> parseListText(std::string_view s);
 std::vector<float> readFloats(const nlohmann::json& j, size_t n, const char* what);
 std::string objectText(const Object* o);
 }  // namespace codec_detail
@@ -214,6 +217,24 @@ template <>
 struct FieldCodec<Vec4> : VectorCodec<Vec4, 4> {
   static const char* kind() { return "4-vector"; }
 };
+// {left, top, width, height}, read and shown as four numbers.
+template <>
+struct FieldCodec<Rect> : CodecDefaults<Rect> {
+  static const char* kind() { return "rectangle"; }
+  static Vec4 asVec(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+  static void read(Rect& r, const nlohmann::json& j, FieldContext& ctx) {
+    Vec4 v;
+    FieldCodec<Vec4>::read(v, j, ctx);
+    r = {v.x, v.y, v.z, v.w};
+  }
+  static std::string text(const Rect& r) { return FieldCodec<Vec4>::text(asVec(r)); }
+  static void parse(Rect& r, std::string_view s) {
+    Vec4 v;
+    FieldCodec<Vec4>::parse(v, s);
+    r = {v.x, v.y, v.z, v.w};
+  }
+  static bool equals(const Rect& r, std::string_view s) { return FieldCodec<Vec4>::equals(asVec(r), s); }
+};
 template <>
 struct FieldCodec<Color> : CodecDefaults<Color> {
   static const char* kind() { return "colour"; }
@@ -261,7 +282,18 @@ struct FieldCodec<std::vector<T>> : CodecDefaults<std::vector<T>> {
     for (size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + FieldCodec<T>::text(v[i]);
     return out + "]";
   }
-  static void parse(std::vector<T>&, std::string_view) { throw FieldError("lists cannot be set from text"); }
+  static void parse(std::vector<T>& v, std::string_view s) {
+    const std::vector<std::string> items = codec_detail::parseListText(s);
+    std::vector<T> out(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      try {
+        FieldCodec<T>::parse(out[i], items[i]);
+      } catch (const FieldError& e) {
+        throw FieldError("element " + std::to_string(i) + ": " + e.what());
+      }
+    }
+    v = std::move(out);
+  }
   static void copy(const std::vector<T>& from, std::vector<T>& to, const CloneRemap& remap) {
     to.resize(from.size());
     for (size_t i = 0; i < from.size(); ++i) FieldCodec<T>::copy(from[i], to[i], remap);

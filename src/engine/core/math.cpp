@@ -137,6 +137,18 @@ Quat slerp(Quat a, Quat b, float t) {
   return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
 }
 
+Quat nlerp(Quat a, Quat b, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  if (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0) b = {-b.x, -b.y, -b.z, -b.w};
+  return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}.normalized();
+}
+
+float angleBetween(Vec3 a, Vec3 b) {
+  const float lengths = std::sqrt(a.sqrMagnitude() * b.sqrMagnitude());
+  if (lengths < 1e-15f) return 0;
+  return std::acos(std::clamp(dot(a, b) / lengths, -1.0f, 1.0f)) * kRad2Deg;
+}
+
 Mat4 Mat4::trs(Vec3 t, Quat r, Vec3 s) {
   const Mat3 m = toMat3(r.normalized());
   Mat4 out;

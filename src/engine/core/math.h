@@ -125,6 +125,10 @@ Quat operator*(Quat a, Quat b);  // a applied after b
 Vec3 operator*(Quat q, Vec3 v);
 float angleBetween(Quat a, Quat b);  // degrees
 Quat slerp(Quat a, Quat b, float t);
+// The normalised straight blend from `a` toward `b` (the short way round), `t` held within 0 … 1.
+Quat nlerp(Quat a, Quat b, float t);
+// The unsigned angle between two directions in degrees, 0 … 180; 0 when either is (nearly) zero.
+float angleBetween(Vec3 a, Vec3 b);
 
 // Column-major 4x4 matrix (m[col*4 + row]), used for drawing and for local-to-world transforms.
 struct Mat4 {

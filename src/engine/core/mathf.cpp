@@ -9,6 +9,15 @@ float deltaAngle(float current, float target) {
   return d;
 }
 
+float ClampAngle(float angle, float min, float max) {
+  if (angle < -360.0f) angle += 360.0f;
+  if (angle > 360.0f) angle -= 360.0f;
+  // Limits given the wrong way round (a scene's values) give `min`, never undefined behaviour.
+  if (angle < min) return min;
+  if (angle > max) return max;
+  return angle;
+}
+
 float smoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
   smoothTime = std::max(0.0001f, smoothTime);
   const float omega = 2.0f / smoothTime;

@@ -26,6 +26,10 @@ inline int roundHalfEvenToInt(double v) {
 // Shortest signed difference from `current` to `target`, in (-180, 180].
 float deltaAngle(float current, float target);
 
+// An angle in degrees wrapped once by 360 toward -360 … 360, then clamped to `min` … `max`, as
+// orbit cameras keep their tilt.
+float ClampAngle(float angle, float min, float max);
+
 // Critically damped easing toward `target`: with smooth time T (at least 0.0001), omega = 2 / T and
 // x = omega * dt, the decay factor is 1 / (1 + x + 0.48 x^2 + 0.235 x^3). The speed is unlimited,
 // `velocity` is carried between calls, and the result never overshoots the target.

@@ -42,17 +42,6 @@ const std::string kCreateTable =
 // for those the float's bit pattern goes into int_value, which otherwise stays NULL on float rows.
 bool realLosesFloat(float f) { return std::isnan(f) || (f == 0 && std::signbit(f)); }
 
-bool isPresent(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
-}
-
-fs::path withSuffix(const fs::path& p, const std::string& suffix) {
-  fs::path out = p;
-  out += suffix;
-  return out;
-}
-
 void removeSet(const fs::path& file) {
   std::error_code ec;
   for (const char* c : kCompanions) fs::remove(withSuffix(file, c), ec);

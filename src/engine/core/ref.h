@@ -38,6 +38,8 @@ class Ref {
 
   T* get() const { return token_ && token_->alive ? ptr_ : nullptr; }
   explicit operator bool() const { return get() != nullptr; }
+  // Set to a target that has since gone (a reference never set is not expired).
+  bool expired() const { return token_ && !token_->alive; }
   T* operator->() const { return &require(); }
   T& operator*() const { return require(); }
   T& require() const {

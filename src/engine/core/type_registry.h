@@ -143,7 +143,7 @@ class TypeBuilder {
 
   // `get` is a member, a const member function without arguments, or a callable taking const T&.
   template <class Get>
-  TypeBuilder& property(std::string name, Get get) {
+  TypeBuilder& property(const std::string& name, Get get) {
     using V = std::remove_cvref_t<std::invoke_result_t<const Get&, const T&>>;
     using Codec = FieldCodec<V>;
     FieldInfo f;

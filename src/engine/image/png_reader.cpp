@@ -17,7 +17,7 @@ namespace {
 
 // Bounds what one ancillary chunk (an ICC profile, a compressed text) may inflate to, and how many
 // such chunks are looked at; banners need neither, and both cost memory and time.
-constexpr png_alloc_size_t kMaxChunkBytes = 2 * 1024 * 1024;
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{2} * 1024 * 1024;
 constexpr png_uint_32 kMaxAncillaryChunks = 64;
 
 struct PngSource {

@@ -76,9 +76,30 @@ bool Input::pointerHeld(int button) const { return held(pointerButtons_, std::to
 bool Input::pointerDown(int button) const { return pressed(pointerButtons_, std::to_string(button)); }
 bool Input::pointerUp(int button) const { return released(pointerButtons_, std::to_string(button)); }
 
+const Touch* Input::firstTouch() const {
+  for (const Touch& t : touches_)
+    if (t.phase != Touch::Phase::Ended) return &t;
+  return nullptr;
+}
+
+bool Input::primaryHeld() const { return pointerHeld(0) || firstTouch() != nullptr; }
+bool Input::primaryDown() const {
+  if (pointerHeld(0)) return pointerDown(0);
+  const Touch* t = firstTouch();
+  return t && t->phase == Touch::Phase::Began;
+}
+Vec2 Input::primaryPosition() const {
+  const Touch* t = pointerHeld(0) ? nullptr : firstTouch();
+  return t ? t->position : pointer_;
+}
+Vec2 Input::primaryDelta() const {
+  const Touch* t = pointerHeld(0) ? nullptr : firstTouch();
+  return t ? t->delta : pointerDelta_;
+}
+
 float Input::axis(std::string_view name) const {
-  if (name == "Mouse X") return pointerDelta_.x * 0.1f;
-  if (name == "Mouse Y") return pointerDelta_.y * 0.1f;
+  if (name == "Mouse X") return pointerDelta_.x * kPointerAxisScale;
+  if (name == "Mouse Y") return pointerDelta_.y * kPointerAxisScale;
   if (name == "Mouse ScrollWheel") return scroll_;
   auto it = axes_.find(std::string(name));
   return it == axes_.end() ? 0.0f : it->second;

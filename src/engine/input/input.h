@@ -42,6 +42,15 @@ class Input {
   void queuePointerMove(Vec2 position);
   void queueScroll(float amount);
 
+  // The primary pointer as the game's cameras read it: the left mouse button, or, while that is
+  // up, the first finger on a touch screen (the one down longest). Its movement this frame is in
+  // pixels; times kPointerAxisScale it reads as the "Mouse X" and "Mouse Y" axes do.
+  bool primaryHeld() const;
+  bool primaryDown() const;
+  Vec2 primaryPosition() const;
+  Vec2 primaryDelta() const;
+  static constexpr float kPointerAxisScale = 0.1f;
+
   // Touches seen this frame.
   const std::vector<Touch>& touches() const { return touches_; }
   void queueTouch(int id, Touch::Phase phase, Vec2 position);
@@ -80,6 +89,7 @@ class Input {
     float amount = 0;
     Touch::Phase phase = Touch::Phase::Began;
   };
+  const Touch* firstTouch() const;
   bool held(const StateMap& m, std::string_view name) const;
   bool pressed(const StateMap& m, std::string_view name) const;
   bool released(const StateMap& m, std::string_view name) const;

@@ -15,6 +15,7 @@
 
 namespace engine {
 class Collider;
+class Joint;
 class RigidBody;
 class WheelCollider;
 }  // namespace engine
@@ -145,6 +146,18 @@ struct ColliderRecord {
   std::unique_ptr<btTriangleMesh> mesh;
   btTransform localPose = btTransform::getIdentity();  // the shape in its object's frame
   uint64_t version = 0;
+  size_t slot = 0;  // index in the world's list
+};
+
+// A joint's Bullet constraint and what it was built from; the constraint's user pointer names the
+// record. It is rebuilt when either body's Bullet object or centre of mass changes.
+struct JointRecord {
+  Joint* joint = nullptr;
+  std::unique_ptr<btTypedConstraint> constraint;
+  const btRigidBody* bodyA = nullptr;  // the own body
+  const btRigidBody* bodyB = nullptr;  // the connected body; null for the world
+  Vec3 centerA, centerB;
+  bool dirty = true;
   size_t slot = 0;  // index in the world's list
 };
 

@@ -13,7 +13,7 @@ class SweepCallback : public btCollisionWorld::ClosestConvexResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (other == &self_ || !other->hasContactResponse()) return false;
+    if (other == &self_ || !other->hasContactResponse() || !self_.checkCollideWith(other)) return false;
     const Handle* a = handleOf(&self_);
     const Handle* b = handleOf(other);
     if (a && b && a->body && a->body == b->body) return false;
@@ -40,8 +40,13 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphasePr
   if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
       !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
     return false;
-  const Handle* ha = handleOf(static_cast<const btCollisionObject*>(a->m_clientObject));
-  const Handle* hb = handleOf(static_cast<const btCollisionObject*>(b->m_clientObject));
+  const auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+  const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+  // Bodies kept apart (or joined) make no pair at all: a pair would also tie them into one
+  // simulation island, and a rag doll lying beside a bike that never sleeps would never sleep.
+  if (oa && ob && (!oa->checkCollideWith(ob) || !ob->checkCollideWith(oa))) return false;
+  const Handle* ha = handleOf(oa);
+  const Handle* hb = handleOf(ob);
   return !(ha && hb && ha->body && ha->body == hb->body);
 }
 

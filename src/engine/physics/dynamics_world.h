@@ -3,8 +3,8 @@
 //  - Bullet clamps the motion of fast bodies against what they would pass through (continuous
 //    collision detection) only when their shape is convex, and sweeps a sphere at the centre of
 //    mass; here convex bodies sweep their own shape and compound bodies get the clamp too.
-//  - Broadphase pairs follow the filter groups of bullet_bridge.h, and the parts of one body (its
-//    shape and the triggers riding on it) never pair with each other.
+//  - Broadphase pairs follow the filter groups of bullet_bridge.h; the parts of one body (its
+//    shape and the triggers riding on it) never pair with each other, nor do bodies kept apart.
 
 #include "engine/physics/bullet_bridge.h"
 

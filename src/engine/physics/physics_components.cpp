@@ -2,6 +2,7 @@
 
 #include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 
@@ -14,6 +15,8 @@ void registerPhysicsComponents(TypeRegistry& types) {
   types.add<CapsuleCollider>("CapsuleCollider");
   types.add<MeshCollider>("MeshCollider");
   types.add<WheelCollider>("WheelCollider");
+  types.add<HingeJoint>("HingeJoint");
+  types.add<ConeTwistJoint>("ConeTwistJoint");
 }
 
 }  // namespace engine

@@ -8,6 +8,8 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/contact_tracker.h"
 #include "engine/physics/dynamics_world.h"
+#include "engine/physics/joint.h"
+#include "engine/physics/joint_constraints.h"
 #include "engine/physics/ray_query.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
@@ -19,6 +21,7 @@ using physics_detail::BodyRecord;
 using physics_detail::ColliderGeometry;
 using physics_detail::ColliderRecord;
 using physics_detail::Handle;
+using physics_detail::JointRecord;
 using physics_detail::toBt;
 using physics_detail::toQuat;
 using physics_detail::toVec3;
@@ -28,9 +31,6 @@ namespace {
 constexpr float kGravity = -9.81f;
 // Rays longer than this lose precision in single-precision Bullet.
 constexpr float kMaxRayLength = 1e5f;
-// Below these speeds (m/s, rad/s) for two seconds a body goes to sleep.
-constexpr float kSleepLinear = 0.05f;
-constexpr float kSleepAngular = 0.05f;
 // Bullet multiplies the frictions of the two sides: two default surfaces make 0.6.
 constexpr float kFriction = 0.775f;
 constexpr int kBumpStopRounds = 4;
@@ -73,6 +73,13 @@ struct PhysicsWorld::Impl {
   std::vector<Collider*> pendingColliders;
   std::vector<WheelCollider*> pendingWheels;
   std::vector<BodyRecord*> written;
+  std::vector<std::unique_ptr<JointRecord>> joints;
+  struct IgnoredPair {
+    RigidBody* a = nullptr;
+    RigidBody* b = nullptr;
+    bool applied = false;
+  };
+  std::vector<IgnoredPair> ignored;
   bool dirty = false;
   bool boundsStale = true;
   double stepTime = 0;  // game time of the last step
@@ -248,8 +255,8 @@ struct PhysicsWorld::Impl {
     } else {
       btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, rec.root.get(), btVector3(1, 1, 1));
       info.m_friction = kFriction;
-      info.m_linearSleepingThreshold = kSleepLinear;
-      info.m_angularSleepingThreshold = kSleepAngular;
+      info.m_linearSleepingThreshold = rb.sleepLinearThreshold();
+      info.m_angularSleepingThreshold = rb.sleepAngularThreshold();
       rec.body = std::make_unique<btRigidBody>(info);
       rec.body->setUserPointer(&rec.handle);
     }
@@ -291,6 +298,86 @@ struct PhysicsWorld::Impl {
     rec.currentRotation = q;
     rec.version = t.version();
     boundsStale = true;
+  }
+
+  static BodyRecord* simulated(RigidBody* rb, const PhysicsWorld* self) {
+    if (!rb || rb->bindingInternal().world != self) return nullptr;
+    BodyRecord* rec = rb->bindingInternal().record;
+    return rec && rec->inWorld && rec->body ? rec : nullptr;
+  }
+
+  void dropConstraint(JointRecord& j) {
+    if (!j.constraint) return;
+    world.removeConstraint(j.constraint.get());
+    j.constraint.reset();
+    j.bodyA = j.bodyB = nullptr;
+  }
+
+  // Joints follow their bodies: built once both are simulated, rebuilt when a body's Bullet object
+  // or centre of mass changed, dropped while one is missing.
+  void syncJoints(const PhysicsWorld* self) {
+    for (auto& j : joints) {
+      Joint& joint = *j->joint;
+      BodyRecord* a = simulated(joint.ownBody(), self);
+      RigidBody* other = joint.connectedBody.get();
+      BodyRecord* b = other ? simulated(other, self) : nullptr;
+      // A joint whose connected body has gone holds nothing, rather than falling back to the world.
+      const bool usable = a && !joint.connectedBody.expired() && (!other || b) && (!b || b != a);
+      if (!usable) {
+        dropConstraint(*j);
+        continue;
+      }
+      const bool same = j->constraint && j->bodyA == a->body.get() && j->bodyB == (b ? b->body.get() : nullptr) &&
+                        j->centerA == a->appliedCenter && (!b || j->centerB == b->appliedCenter);
+      if (same && !j->dirty) continue;
+      dropConstraint(*j);
+      j->constraint = physics_detail::makeConstraint(joint, *a, b);
+      j->dirty = false;
+      if (!j->constraint) continue;
+      j->constraint->setUserConstraintPtr(j.get());
+      world.addConstraint(j->constraint.get(), !joint.enableCollision);
+      j->bodyA = a->body.get();
+      j->bodyB = b ? b->body.get() : nullptr;
+      j->centerA = a->appliedCenter;
+      j->centerB = b ? b->appliedCenter : Vec3{};
+      a->body->activate(true);
+      if (b) b->body->activate(true);
+    }
+  }
+
+  void syncIgnoredPairs(const PhysicsWorld* self) {
+    for (auto& p : ignored) {
+      if (p.applied) continue;
+      BodyRecord* a = simulated(p.a, self);
+      BodyRecord* b = simulated(p.b, self);
+      if (!a || !b) continue;
+      a->body->setIgnoreCollisionCheck(b->body.get(), true);
+      b->body->setIgnoreCollisionCheck(a->body.get(), true);
+      // A pair the broadphase made before would go on tying the two into one simulation island.
+      btBroadphaseProxy* pa = a->body->getBroadphaseHandle();
+      btBroadphaseProxy* pb = b->body->getBroadphaseHandle();
+      if (pa && pb) broadphase.getOverlappingPairCache()->removeOverlappingPair(pa, pb, &dispatcher);
+      p.applied = true;
+    }
+  }
+
+  // A body about to leave the world takes its constraints and kept-apart pairs with it, so that
+  // nothing in Bullet points at its object afterwards.
+  void forgetBody(RigidBody& body) {
+    BodyRecord* rec = body.bindingInternal().record;
+    const btRigidBody* bt = rec ? rec->body.get() : nullptr;
+    for (auto& j : joints)
+      if (j->constraint && bt && (j->bodyA == bt || j->bodyB == bt)) dropConstraint(*j);
+    std::erase_if(ignored, [&](const IgnoredPair& p) {
+      if (p.a != &body && p.b != &body) return false;
+      RigidBody* other = p.a == &body ? p.b : p.a;
+      BodyRecord* orec = other->bindingInternal().record;
+      if (p.applied && bt && orec && orec->body) {
+        orec->body->setIgnoreCollisionCheck(bt, false);
+        rec->body->setIgnoreCollisionCheck(orec->body.get(), false);
+      }
+      return true;
+    });
   }
 
   void syncFromTransforms() {
@@ -418,6 +505,19 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_un
 
 PhysicsWorld::~PhysicsWorld() {
   Impl& m = *impl_;
+  for (auto& j : m.joints) {
+    m.dropConstraint(*j);
+    j->joint->bindingInternal() = {};
+  }
+  for (auto& p : m.ignored) {
+    BodyRecord* a = p.a->bindingInternal().record;
+    BodyRecord* b = p.b->bindingInternal().record;
+    if (p.applied && a && b && a->body && b->body) {
+      a->body->setIgnoreCollisionCheck(b->body.get(), false);
+      b->body->setIgnoreCollisionCheck(a->body.get(), false);
+    }
+  }
+  m.ignored.clear();
   for (auto& cr : m.colliderRecords) m.world.removeRigidBody(cr->object.get());
   for (auto& rec : m.bodies) physics_detail::removeFromWorld(*rec);
   // Components outlive the world when the engine shuts down; they must not reach back into it.
@@ -462,6 +562,7 @@ void PhysicsWorld::removeBody(RigidBody& body) {
   Impl& m = *impl_;
   BodyRecord* rec = body.bindingInternal().record;
   if (body.bindingInternal().world != this || !rec) return;
+  m.forgetBody(body);
   for (auto& part : rec->parts) {
     part.collider->bindingInternal().owner = nullptr;
     m.queue(*part.collider);
@@ -596,6 +697,8 @@ void PhysicsWorld::physicsStep(float dt) {
   m.stepWheels(dt);
   m.recordStepVelocities();
   m.clearTriggerManifolds();
+  m.syncJoints(this);
+  m.syncIgnoredPairs(this);
   // One Bullet step of exactly the fixed step (Bullet's own default sub-step is 1/60 s).
   m.world.stepSimulation(dt, 1, dt);
   m.writeBack();
@@ -615,6 +718,63 @@ void PhysicsWorld::objectDestroyed(Object& o) {
     else if (auto* col = dynamic_cast<Collider*>(c.get())) removeCollider(*col);
     else if (auto* w = dynamic_cast<WheelCollider*>(c.get())) removeWheel(*w);
   }
+}
+
+void PhysicsWorld::addJoint(Joint& joint) {
+  auto& b = joint.bindingInternal();
+  if (b.world) return;
+  auto rec = std::make_unique<JointRecord>();
+  rec->joint = &joint;
+  rec->slot = impl_->joints.size();
+  b = {this, rec.get()};
+  impl_->joints.push_back(std::move(rec));
+}
+
+void PhysicsWorld::removeJoint(Joint& joint) {
+  auto& b = joint.bindingInternal();
+  if (b.world != this || !b.record) return;
+  Impl& m = *impl_;
+  m.dropConstraint(*b.record);
+  removeAt(m.joints, b.record->slot, [](std::unique_ptr<JointRecord>& x) -> size_t& { return x->slot; });
+  b = {};
+}
+
+void PhysicsWorld::refreshJoint(Joint& joint) {
+  auto& b = joint.bindingInternal();
+  if (b.world == this && b.record) b.record->dirty = true;
+}
+
+bool PhysicsWorld::jointBuiltInternal(const Joint& joint) const {
+  for (const auto& j : impl_->joints)
+    if (j->joint == &joint) return j->constraint != nullptr;
+  return false;
+}
+
+void PhysicsWorld::ignoreCollisions(RigidBody& a, RigidBody& b, bool ignore) {
+  Impl& m = *impl_;
+  if (&a == &b || a.bindingInternal().world != this || b.bindingInternal().world != this) return;
+  auto it = std::find_if(m.ignored.begin(), m.ignored.end(), [&](const Impl::IgnoredPair& p) {
+    return (p.a == &a && p.b == &b) || (p.a == &b && p.b == &a);
+  });
+  if (ignore) {
+    if (it == m.ignored.end()) m.ignored.push_back({&a, &b, false});
+    flush();
+    m.syncIgnoredPairs(this);
+    return;
+  }
+  if (it == m.ignored.end()) return;
+  BodyRecord* ra = a.bindingInternal().record;
+  BodyRecord* rb = b.bindingInternal().record;
+  if (it->applied && ra && rb && ra->body && rb->body) {
+    ra->body->setIgnoreCollisionCheck(rb->body.get(), false);
+    rb->body->setIgnoreCollisionCheck(ra->body.get(), false);
+  }
+  m.ignored.erase(it);
+}
+
+bool PhysicsWorld::collisionsIgnored(const RigidBody& a, const RigidBody& b) const {
+  return std::any_of(impl_->ignored.begin(), impl_->ignored.end(),
+                     [&](const Impl::IgnoredPair& p) { return (p.a == &a && p.b == &b) || (p.a == &b && p.b == &a); });
 }
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers,

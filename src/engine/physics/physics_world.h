@@ -8,7 +8,8 @@
 //   2. Take transforms moved by game code: dynamic bodies teleport, kinematic bodies move there
 //      (pushing what they meet), static colliders and triggers follow their objects.
 //   3. Drag, then the wheel colliders (suspension rays, spring, tyre forces, wheel spin).
-//   4. One Bullet step of the fixed step.
+//   4. Joints follow their bodies (built once both are simulated, dropped when one leaves), pairs
+//      of bodies kept apart take effect, then one Bullet step of the fixed step.
 //   5. Write the new poses of moving bodies into their transforms.
 //   6. Report triggers (enter, stay, exit) and new solid contacts (collision) to the components of
 //      both objects involved.
@@ -25,6 +26,7 @@
 namespace engine {
 
 class Collider;
+class Joint;
 class RigidBody;
 class WheelCollider;
 
@@ -68,6 +70,11 @@ class PhysicsWorld : public System {
   bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers = false,
                const RigidBody* ignore = nullptr);
 
+  // Keeps two bodies from colliding with each other (or lets them again), for as long as both stay
+  // in the world: a body that leaves it (disabled, destroyed) drops its pairs.
+  void ignoreCollisions(RigidBody& a, RigidBody& b, bool ignore = true);
+  bool collisionsIgnored(const RigidBody& a, const RigidBody& b) const;
+
   // How far game time runs ahead of the last physics step, in steps (0 … 1), for drawing
   // interpolated bodies (RigidBody::interpolatedPose).
   float interpolationAlpha() const;
@@ -84,6 +91,10 @@ class PhysicsWorld : public System {
   void refreshCollider(Collider& collider);
   void addWheel(WheelCollider& wheel);
   void removeWheel(WheelCollider& wheel);
+  void addJoint(Joint& joint);
+  void removeJoint(Joint& joint);
+  void refreshJoint(Joint& joint);
+  bool jointBuiltInternal(const Joint& joint) const;
   // Places everything added or changed since the last step (runs before each step, each ray cast
   // and each rigid-body call, so a body is usable right after it is enabled).
   void flush();

@@ -7,13 +7,20 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/physics/rigid_body.h"
+
 namespace engine::physics_detail {
 
 bool RayQuery::needsCollision(btBroadphaseProxy* proxy) const {
-  const Handle* h = handleOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  const Handle* h = handleOf(object);
   if (!h) return false;
   if (!hitTriggers_ && h->isTrigger()) return false;
-  return !(ignore_ && h->body == ignore_);
+  if (!ignore_) return true;
+  if (h->body == ignore_) return false;
+  // Nor what that body is kept apart from: a bike's wheels do not stand on its fallen rider.
+  const BodyRecord* rec = ignore_->bindingInternal().record;
+  return !(rec && rec->body && !rec->body->checkCollideWith(object));
 }
 
 btScalar RayQuery::addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) {

@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the physics module: the closest hit along a ray, skipping triggers unless asked and
-// everything that moves with one rigid body (the wheel rays skip their own vehicle).
+// everything that moves with one rigid body or is kept apart from it (the wheel rays skip their
+// own vehicle and what it does not collide with).
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 

@@ -32,6 +32,8 @@ void RigidBody::describe(TypeBuilder<RigidBody>& t) {
   t.field("interpolate", &RigidBody::interpolate_);
   t.field("centerOfMass", &RigidBody::centerOfMass_);
   t.field("continuousCollision", &RigidBody::continuous_);
+  t.field("sleepLinearThreshold", &RigidBody::sleepLinear_);
+  t.field("sleepAngularThreshold", &RigidBody::sleepAngular_);
 }
 
 RigidBody::~RigidBody() {
@@ -87,6 +89,12 @@ void RigidBody::setKinematic(bool on) {
   b->clearForces();
   physics_detail::addToWorld(rec);
   if (!on) b->activate(true);
+}
+
+void RigidBody::setSleepThresholds(float linear, float angular) {
+  sleepLinear_ = std::max(linear, 0.0f);
+  sleepAngular_ = std::max(angular, 0.0f);
+  if (btRigidBody* b = live()) b->setSleepingThresholds(sleepLinear_, sleepAngular_);
 }
 
 void RigidBody::setContinuousCollision(bool on) {

@@ -93,6 +93,11 @@ class RigidBody : public Component {
   void setInterpolation(bool on) { interpolate_ = on; }
   bool continuousCollision() const { return continuous_; }
   void setContinuousCollision(bool on);
+  // Below both speeds (m/s, rad/s) for two seconds a body goes to sleep, with everything it
+  // touches or is joined to; a jointed body such as a rag doll jitters too much for the defaults.
+  float sleepLinearThreshold() const { return sleepLinear_; }
+  float sleepAngularThreshold() const { return sleepAngular_; }
+  void setSleepThresholds(float linear, float angular);
 
   Vec3 velocity() const;
   void setVelocity(Vec3 v);
@@ -155,6 +160,8 @@ class RigidBody : public Component {
   bool isKinematic_ = false;
   bool interpolate_ = false;
   bool continuous_ = true;
+  float sleepLinear_ = 0.05f;
+  float sleepAngular_ = 0.05f;
   OptionalVec3 centerOfMass_;
   bool inertiaWritten_ = false;
   Vec3 inertia_{1, 1, 1};

@@ -131,6 +131,19 @@ class WheelCollider : public Component {
   bool stopAhead_ = false;  // in the air, but the ground is near enough to reach within this step
 };
 
+// The hit's collider may be gone by the time a script looks, so only the contact is shown.
+template <>
+struct FieldCodec<WheelHit> {
+  static const char* kind() { return "wheel ground hit"; }
+  static std::string text(const WheelHit& h) {
+    if (!h.collider) return "none";
+    return "point " + FieldCodec<Vec3>::text(h.point) + ", normal " + FieldCodec<Vec3>::text(h.normal) + ", force " +
+           formatGeneral(h.force);
+  }
+  static bool equals(const WheelHit& h, std::string_view s) { return text(h) == s; }
+  static Object* target(const WheelHit&) { return nullptr; }
+};
+
 template <>
 struct FieldCodec<JointSpring> : CodecDefaults<JointSpring> {
   static const char* kind() { return "suspension spring"; }

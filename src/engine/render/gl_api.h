@@ -20,6 +20,7 @@
   X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate, glBlendFuncSeparate)                      \
   X(PFNGLDEPTHMASKPROC, DepthMask, glDepthMask)                                              \
   X(PFNGLDEPTHFUNCPROC, DepthFunc, glDepthFunc)                                              \
+  X(PFNGLPOLYGONOFFSETPROC, PolygonOffset, glPolygonOffset)                                  \
   X(PFNGLCULLFACEPROC, CullFace, glCullFace)                                                 \
   X(PFNGLFRONTFACEPROC, FrontFace, glFrontFace)                                              \
   X(PFNGLREADPIXELSPROC, ReadPixels, glReadPixels)                                           \
@@ -54,7 +55,6 @@
   X(PFNGLDRAWARRAYSPROC, DrawArrays, glDrawArrays)                                           \
   X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced, glDrawElementsInstanced)          \
   X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor, glVertexAttribDivisor)                \
-  X(PFNGLPOLYGONOFFSETPROC, PolygonOffset, glPolygonOffset)                                  \
   X(PFNGLCOLORMASKPROC, ColorMask, glColorMask)                                              \
   X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, glGenFramebuffers)                            \
   X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers, glDeleteFramebuffers)                   \

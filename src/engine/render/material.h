@@ -20,6 +20,9 @@ struct Material {
   // Alpha-blended, drawn after all opaque surfaces from the farthest to the nearest, without
   // hiding what lies behind it.
   bool transparent = false;
+  // Lies on another surface (skid marks, road paint): pulled toward the camera in the depth test,
+  // so that it wins against the surface just below it at any distance instead of flickering into it.
+  bool decal = false;
   // Shows its colour as it is, without sun or ambient light (fog still veils it).
   bool unlit = false;
   // Draws the back of the triangles too (flat signs seen from both sides).

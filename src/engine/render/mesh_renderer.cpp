@@ -35,7 +35,8 @@ const std::shared_ptr<Material>& MeshRenderer::sharedMaterial() {
     material_->transparent = transparent;
     material_->vertexColors = vertexColors;
     material_->unlit = unlit;
-    applied_ = {applied_.mesh, color, texture.get(), transparent, vertexColors, unlit};
+    material_->decal = decal;
+    applied_ = {applied_.mesh, color, texture.get(), transparent, vertexColors, unlit, decal};
   } else {
     syncFields();
   }
@@ -45,7 +46,7 @@ const std::shared_ptr<Material>& MeshRenderer::sharedMaterial() {
 void MeshRenderer::setSharedMaterial(std::shared_ptr<Material> m) {
   if (!m) m = std::make_shared<Material>();
   material_ = std::move(m);
-  applied_ = {applied_.mesh, color, texture.get(), transparent, vertexColors, unlit};
+  applied_ = {applied_.mesh, color, texture.get(), transparent, vertexColors, unlit, decal};
 }
 
 void MeshRenderer::syncFields() {
@@ -59,6 +60,7 @@ void MeshRenderer::syncFields() {
   if (applied_.transparent != transparent) m.transparent = applied_.transparent = transparent;
   if (applied_.vertexColors != vertexColors) m.vertexColors = applied_.vertexColors = vertexColors;
   if (applied_.unlit != unlit) m.unlit = applied_.unlit = unlit;
+  if (applied_.decal != decal) m.decal = applied_.decal = decal;
 }
 
 }  // namespace engine

@@ -2,8 +2,8 @@
 // Draws a mesh at its object's transform (which also scales it) with a material of its own.
 //
 // Scene fields: "mesh" ("box", "cylinder", "sphere", "capsule", "plane" or "" for a mesh that
-// code sets), "color", "texture" (a file under assets/textures), "transparent", "vertexColors"
-// and "unlit". The fields seed the renderer's material; a field changed later (a script's "set")
+// code sets), "color", "texture" (a file under assets/textures), "transparent", "vertexColors",
+// "unlit" and "decal". The fields seed the renderer's material; a field changed later (a script's "set")
 // is copied into it again, while code may change the material directly, e.g. to fade its alpha.
 
 #include <memory>
@@ -35,6 +35,22 @@ struct FieldCodec<PrimitiveType> : CodecDefaults<PrimitiveType> {
   }
 };
 
+// What a material looks like, for scripts that print one.
+template <>
+struct FieldCodec<std::shared_ptr<Material>> {
+  static const char* kind() { return "material"; }
+  static std::string text(const std::shared_ptr<Material>& m) {
+    if (!m) return "null";
+    std::string out = "colour " + FieldCodec<Color>::text(m->color);
+    if (m->texture) out += ", texture " + FieldCodec<std::shared_ptr<Texture>>::text(m->texture);
+    if (m->transparent) out += ", transparent";
+    if (m->decal) out += ", decal";
+    return out;
+  }
+  static bool equals(const std::shared_ptr<Material>& m, std::string_view s) { return text(m) == s; }
+  static Object* target(const std::shared_ptr<Material>&) { return nullptr; }
+};
+
 class MeshRenderer : public Component {
  public:
   PrimitiveType mesh = PrimitiveType::None;
@@ -43,6 +59,7 @@ class MeshRenderer : public Component {
   bool transparent = false;
   bool vertexColors = false;
   bool unlit = false;
+  bool decal = false;
 
   static void describe(TypeBuilder<MeshRenderer>& t) {
     t.field("mesh", &MeshRenderer::mesh)
@@ -51,6 +68,7 @@ class MeshRenderer : public Component {
         .field("transparent", &MeshRenderer::transparent)
         .field("vertexColors", &MeshRenderer::vertexColors)
         .field("unlit", &MeshRenderer::unlit)
+        .field("decal", &MeshRenderer::decal)
         .passive();
   }
 
@@ -88,6 +106,7 @@ class MeshRenderer : public Component {
     bool transparent = false;
     bool vertexColors = false;
     bool unlit = false;
+    bool decal = false;
   };
   void syncFields();
 

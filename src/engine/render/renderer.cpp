@@ -279,7 +279,8 @@ struct DrawKey {
   bool unlit = false;
   bool doubleSided = false;
   bool mirrored = false;
-  auto tied() const { return std::tie(gpu, instanced, texture, vertexColors, unlit, doubleSided, mirrored); }
+  bool decal = false;
+  auto tied() const { return std::tie(gpu, instanced, texture, vertexColors, unlit, doubleSided, mirrored, decal); }
   // Which variant of the mesh shader draws it.
   unsigned variant() const {
     return (instanced ? 1u : 0u) | (texture ? 2u : 0u) | (vertexColors ? 4u : 0u) | (unlit ? 8u : 0u);
@@ -401,6 +402,7 @@ struct Renderer::Impl {
 
   bool cullingOn = true;
   bool mirrored = false;
+  bool offsetOn = false;
   uint64_t frames = 0;
   bool alive = false;
 };
@@ -517,6 +519,7 @@ DrawKey Renderer::Impl::keyFor(const Material& m, const GpuMesh& g, bool mirror)
   k.unlit = m.unlit;
   k.doubleSided = m.doubleSided;
   k.mirrored = mirror;
+  k.decal = m.decal;
   return k;
 }
 
@@ -564,6 +567,11 @@ void Renderer::Impl::drawBatch(const Draw& d) {
     cullingOn = !k.doubleSided;
     if (cullingOn) gl::Enable(GL_CULL_FACE);
     else gl::Disable(GL_CULL_FACE);
+  }
+  if (k.decal != offsetOn) {
+    offsetOn = k.decal;
+    if (offsetOn) gl::Enable(GL_POLYGON_OFFSET_FILL);
+    else gl::Disable(GL_POLYGON_OFFSET_FILL);
   }
   if (k.texture) gl::BindTexture(GL_TEXTURE_2D, k.texture);
   if (!k.instanced) {
@@ -802,6 +810,10 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
   gl::FrontFace(GL_CW);
   cullingOn = true;
   mirrored = false;
+  // Decals move a few depth steps toward the camera, more on surfaces seen edge-on.
+  gl::PolygonOffset(-1, -4);
+  gl::Disable(GL_POLYGON_OFFSET_FILL);
+  offsetOn = false;
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindSampler(0, sampler);
 
@@ -842,6 +854,8 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
       const auto n = static_cast<int>(blobs.size());
       gl::DrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, n);
       gl::Disable(GL_POLYGON_OFFSET_FILL);
+      gl::PolygonOffset(-1, -4);
+      offsetOn = false;
       ++stats.worldDrawCalls;
       stats.triangles += g->indexCount / 3 * n;
       stats.shadows = n;
@@ -860,6 +874,8 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
   gl::BindVertexArray(0);
   gl::BindSampler(0, 0);
   gl::FrontFace(GL_CW);
+  gl::Disable(GL_POLYGON_OFFSET_FILL);
+  offsetOn = false;
 }
 
 // ---- the system --------------------------------------------------------------------------------

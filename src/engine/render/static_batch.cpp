@@ -14,13 +14,14 @@ namespace {
 
 // Renderers that look alike once their colours are in the vertices.
 bool sameLook(const Material& a, const Material& b) {
-  return a.texture == b.texture && a.unlit == b.unlit && a.doubleSided == b.doubleSided && a.emission == b.emission;
+  return a.texture == b.texture && a.unlit == b.unlit && a.doubleSided == b.doubleSided && a.emission == b.emission &&
+         a.decal == b.decal;
 }
 
 bool sameMaterial(const Material& a, const Material& b) {
   return a.color == b.color && a.texture == b.texture && a.textureScale == b.textureScale &&
          a.textureOffset == b.textureOffset && a.vertexColors == b.vertexColors && a.transparent == b.transparent &&
-         a.unlit == b.unlit && a.doubleSided == b.doubleSided && a.emission == b.emission;
+         a.unlit == b.unlit && a.doubleSided == b.doubleSided && a.emission == b.emission && a.decal == b.decal;
 }
 
 // The cofactors of the model's 3 x 3 part, which carry normals as the renderer's shader does, with
@@ -214,6 +215,7 @@ void StaticBatches::rebuild(size_t cell) {
       group.material.unlit = m.material.unlit;
       group.material.doubleSided = m.material.doubleSided;
       group.material.emission = m.material.emission;
+      group.material.decal = m.material.decal;
       group.material.vertexColors = true;
       out.groups.push_back(std::move(group));
       merging.emplace_back();

@@ -7,7 +7,7 @@ void Gui::rotateAroundPivot(float degrees, Vec2 pivot) {
   Mat4 t = Mat4::translate({pivot.x, pivot.y, 0});
   Mat4 r = Mat4::trs({}, Quat::angleAxis(degrees, Vec3::forward()), Vec3::one());
   Mat4 back = Mat4::translate({-pivot.x, -pivot.y, 0});
-  matrix_ = t * r * back * matrix_;
+  matrix_ = matrix_ * t * r * back;
 }
 
 void Gui::drawTexture(const Rect& rect, const Texture* texture, Color tint) {
@@ -42,12 +42,65 @@ void Gui::layoutLabel(const std::string& text) {
 }
 
 void Gui::beginPassInternal() {
+  beginComponentInternal();
+  drawCalls_ = 0;
+}
+
+void Gui::beginComponentInternal() {
   matrix_ = Mat4::identity();
   skin_ = nullptr;
   areas_.clear();
   areaCursor_.clear();
   looseCursor_ = 0;
-  drawCalls_ = 0;
+}
+
+namespace {
+
+constexpr std::pair<GuiStyle::Align, const char*> kAlignNames[] = {
+    {GuiStyle::Align::UpperLeft, "UpperLeft"},
+    {GuiStyle::Align::UpperCenter, "UpperCenter"},
+    {GuiStyle::Align::MiddleCenter, "MiddleCenter"},
+    {GuiStyle::Align::MiddleLeft, "MiddleLeft"},
+};
+
+}  // namespace
+
+void FieldCodec<GuiSkin>::read(GuiSkin& skin, const nlohmann::json& j, FieldContext& ctx) {
+  if (!j.is_object()) throw FieldError("expected a GUI skin: {\"fontSize\", \"textColor\", \"bold\", \"alignment\"}");
+  GuiSkin out;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& key = it.key();
+    try {
+      if (key == "fontSize") {
+        FieldCodec<int>::read(out.label.fontSize, *it, ctx);
+        if (out.label.fontSize < 1 || out.label.fontSize > 512) throw FieldError("a font size from 1 to 512");
+      } else if (key == "textColor") {
+        FieldCodec<Color>::read(out.label.textColor, *it, ctx);
+      } else if (key == "bold") {
+        FieldCodec<bool>::read(out.label.bold, *it, ctx);
+      } else if (key == "alignment") {
+        const std::string name = it->is_string() ? it->get<std::string>() : "";
+        bool found = false;
+        for (const auto& [align, text] : kAlignNames)
+          if (name == text) out.label.alignment = align, found = true;
+        if (!found) throw FieldError("expected UpperLeft, UpperCenter, MiddleCenter or MiddleLeft");
+      } else {
+        throw FieldError("unknown member (fontSize, textColor, bold, alignment)");
+      }
+    } catch (const FieldError& e) {
+      throw FieldError(key + ": " + e.what());
+    }
+  }
+  skin = out;
+}
+
+std::string FieldCodec<GuiSkin>::text(const GuiSkin& skin) {
+  const GuiStyle& l = skin.label;
+  std::string align;
+  for (const auto& [a, name] : kAlignNames)
+    if (a == l.alignment) align = name;
+  return "label " + std::to_string(l.fontSize) + (l.bold ? " bold" : "") + ", " + FieldCodec<Color>::text(l.textColor) +
+         ", " + align;
 }
 
 }  // namespace engine

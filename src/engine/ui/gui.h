@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -24,6 +25,16 @@ struct GuiSkin {
   GuiStyle label;
 };
 
+// A skin in a scene file: {"fontSize": 24, "textColor": "#FFFFFF", "bold": true,
+// "alignment": "MiddleCenter"}, each member optional.
+template <>
+struct FieldCodec<GuiSkin> : CodecDefaults<GuiSkin> {
+  static const char* kind() { return "GUI skin"; }
+  static void read(GuiSkin& skin, const nlohmann::json& j, FieldContext& ctx);
+  static std::string text(const GuiSkin& skin);
+  static void parse(GuiSkin&, std::string_view) { throw FieldError("GUI skins cannot be set from text"); }
+};
+
 // Receives what the GUI pass draws; the renderer implements it, headless runs draw nothing.
 class GuiPainter {
  public:
@@ -36,7 +47,9 @@ class Gui {
  public:
   Mat4 matrix() const { return matrix_; }
   void setMatrix(const Mat4& m) { matrix_ = m; }
-  // Rotates the GUI by `degrees` about `pivot` (in GUI coordinates) from now on.
+  // Rotates the GUI by `degrees` (clockwise on screen) about `pivot` from now on. The pivot is in
+  // the same coordinates as the rectangles drawn, before the matrix, so what turns about it stays
+  // in place on a scaled GUI too.
   void rotateAroundPivot(float degrees, Vec2 pivot);
   const GuiSkin* skin() const { return skin_; }
   void setSkin(const GuiSkin* skin) { skin_ = skin; }
@@ -50,8 +63,10 @@ class Gui {
   void layoutLabel(const std::string& text);
 
   void setPainter(GuiPainter* p) { painter_ = p; }
-  // Engine internals: a new GUI pass starts from the identity matrix and no skin.
+  // Engine internals: a new GUI pass starts from the identity matrix and no skin, and so does each
+  // component's part of it, so that one component's matrix or skin never moves another's drawing.
   void beginPassInternal();
+  void beginComponentInternal();
   // Counts of what was drawn this pass (tests look at them).
   int drawCallsThisPass() const { return drawCalls_; }
 

@@ -13,7 +13,6 @@ void PlayerTarget::onStart() {
     return;
   }
   camera->PrimaryTarget = player;
-  if (!camera->SecondaryTarget) camera->SecondaryTarget = player;
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #pragma once
-// Spins its object about its own up axis at a steady rate: the garage's display turntable.
+// Spins its object about its own up axis at a steady rate: the garage's rider podium, on which
+// each outfit shows from all sides.
 
 #include "engine/core/engine.h"
 

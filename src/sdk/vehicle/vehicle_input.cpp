@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/wheel_collider.h"
 
 namespace sdk::vehicle {
 
@@ -25,6 +26,11 @@ void VehicleInput::onPhysicsStep() {
     body->setRotation(upright);
     body->setVelocity({});
     body->setAngularVelocity({});
+    // Its wheels stop too: still turning, they would drive it off again.
+    engine::forEachInTree(object(), [body](engine::Object& part) {
+      for (engine::WheelCollider* wheel : part.getComponents<engine::WheelCollider>())
+        if (wheel->attachedRigidBody() == body) wheel->resetStateInternal();
+    });
   } else {
     transform().setRotation(upright);
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The vehicle package's standard input. It carries the reset request: on the next physics step
-// the vehicle stands upright where it is, keeping its heading, at rest. Nothing else of the
-// vehicle (its controller's state included) is touched.
+// the vehicle stands upright where it is, keeping its heading, at rest with its wheels stopped.
+// Nothing else of the vehicle (its controller's state included) is touched.
 
 #include "engine/core/engine.h"
 

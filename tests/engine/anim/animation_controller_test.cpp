@@ -230,6 +230,30 @@ TEST_F(AnimationControllerTest, ACrossFadeBlendsThePosesAndAnInterruptionStartsF
   EXPECT_FALSE(rig().inTransition());
 }
 
+// The garage camera: a move out of a state that writes nothing starts where something else (the
+// orbit) left the object, not at the clip's first key.
+TEST_F(AnimationControllerTest, AFadeOutOfAStateWithoutAClipStartsWhereTheObjectIs) {
+  writeAnim("c.json", R"({"parameters": [{"name": "Go", "type": "bool"}],
+      "layers": [{"defaultState": "Rest", "states": [
+        {"name": "Rest", "transitions": [{"to": "Slide", "fade": 1, "conditions": [{"parameter": "Go", "is": true}]}]},
+        {"name": "Slide", "clip": "slide.json"}]}]})");
+  loadRig("c.json");
+  frames(2);
+  obj("Rig/Arm")->transform().setLocalPosition({4, 2, 0});
+  frames(1);
+  EXPECT_NEAR(arm().x, 4, 1e-5);  // the resting state writes nothing
+  rig().setBool("Go", true);
+  frames(1);
+  EXPECT_NEAR(arm().x, 4, 1e-4);  // no jump to the clip's first key
+  EXPECT_NEAR(arm().y, 2, 1e-4);
+  frames(30);  // half-way: the clip shows 5, the fade is half done
+  EXPECT_NEAR(arm().x, 4.5f, 1e-3);
+  EXPECT_NEAR(arm().y, 1, 1e-3);
+  frames(30);
+  EXPECT_NEAR(arm().x, 10, 1e-4);
+  EXPECT_NEAR(arm().y, 0, 1e-4);
+}
+
 TEST_F(AnimationControllerTest, RootMotionMovesTheObjectOnlyWhileApplied) {
   // Walks 2 m forward a round; the object faces +x.
   writeAnim("walk.json", R"({"length": 1, "loop": true, "curves": [{"property": "position",

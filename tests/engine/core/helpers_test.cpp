@@ -102,6 +102,31 @@ TEST(MathTest, SmoothDampMatchesTheCriticallyDampedFormulaAndNeverOvershoots) {
   EXPECT_FLOAT_EQ(engine::deltaAngle(10, 350), -20);
 }
 
+TEST(MathTest, ClampAngleWrapsOnceBy360ThenClamps) {
+  const struct {
+    float angle, min, max, result;
+  } cases[] = {{45, -80, 80, 45},     {100, -80, 80, 80},      {-100, -80, 80, -80},  {-370, -80, 80, -10},
+               {370, -80, 80, 10},    {-725, -800, 800, -365}, {725, -800, 800, 365}, {-360, -400, 400, -360},
+               {360, -400, 400, 360}, {10, 80, -80, 80}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.angle) + " in " + std::to_string(c.min) + " … " + std::to_string(c.max));
+    EXPECT_FLOAT_EQ(engine::ClampAngle(c.angle, c.min, c.max), c.result);
+  }
+}
+
+TEST(MathTest, AnglesBetweenDirectionsAreUnsignedAndZeroForAZeroDirection) {
+  using engine::Vec3;
+  EXPECT_NEAR(engine::angleBetween(Vec3{1, 0, 0}, Vec3{0, 0, 1}), 90, 1e-4f);
+  EXPECT_NEAR(engine::angleBetween(Vec3{1, 0, 0}, Vec3{0, 0, -1}), 90, 1e-4f);
+  EXPECT_NEAR(engine::angleBetween(Vec3{2, 0, 0}, Vec3{-3, 0, 0}), 180, 1e-4f);
+  EXPECT_EQ(engine::angleBetween(Vec3{}, Vec3{0, 1, 0}), 0);
+  EXPECT_EQ(engine::angleBetween(Vec3{1e-8f, 0, 0}, Vec3{0, 1e-8f, 0}), 0);
+  // The straight blend of turns goes the short way and holds its weight within 0 … 1.
+  const engine::Quat a = engine::Quat::euler(0, 10, 0), b = engine::Quat::euler(0, 350, 0);
+  EXPECT_NEAR(engine::angleBetween(engine::nlerp(a, b, 0.5f), engine::Quat::identity()), 0, 1e-2f);
+  EXPECT_NEAR(engine::angleBetween(engine::nlerp(a, b, 3), b), 0, 1e-2f);
+}
+
 TEST(CurveTest, FlatTangentsEaseBetweenKeysAndHoldOutside) {
   engine::Curve c({{0, 20, 0, 0}, {100, 1, 0, 0}});
   EXPECT_FLOAT_EQ(c.evaluate(-5), 20);

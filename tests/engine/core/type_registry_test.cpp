@@ -136,3 +136,34 @@ TEST_F(TypeRegistryTest, NoSceneOrScriptSetsAPropertyAndCopiesStartFromTheirOwnS
 }
 
 }  // namespace
+
+// Lists set from a script's text: each element as its own kind parses it; a bad element changes nothing.
+class Route : public Component {
+ public:
+  std::vector<engine::Vec3> points{{1, 2, 3}};
+  std::vector<std::string> names;
+  static void describe(engine::TypeBuilder<Route>& t) {
+    t.field("points", &Route::points).field("names", &Route::names);
+  }
+};
+
+TEST(ListFieldText, ElementsParseByTheirKindAndABadOneChangesNothing) {
+  engine::TypeRegistry types;
+  const engine::TypeInfo& type = types.add<Route>("Route");
+  Route r;
+  type.field("points")->parse(r, "[[0, 0, 120], [60, 0, 80.5]]");
+  ASSERT_EQ(r.points.size(), 2u);
+  EXPECT_EQ(r.points[1].x, 60);
+  EXPECT_EQ(r.points[1].z, 80.5f);
+  type.field("names")->parse(r, R"(["a b", "c"])");
+  EXPECT_EQ(r.names, (std::vector<std::string>{"a b", "c"}));
+  type.field("points")->parse(r, "[]");
+  EXPECT_TRUE(r.points.empty());
+
+  r.points = {{1, 2, 3}};
+  for (const char* bad : {"[[0, 0, 1], [x]]", "[0, 0, 1]", "{\"a\": 1}", "[[0, 0, 1]"}) {
+    EXPECT_THROW(type.field("points")->parse(r, bad), engine::FieldError) << bad;
+    ASSERT_EQ(r.points.size(), 1u) << bad;
+    EXPECT_EQ(r.points[0].y, 2) << bad;
+  }
+}

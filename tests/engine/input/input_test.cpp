@@ -74,3 +74,39 @@ TEST(InputTest, PointerMovementGivesTheMouseAxesAndTouchesHaveTheirPhases) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputTest, ThePrimaryPointerIsTheLeftButtonOrElseTheFingerDownLongest) {
+  using engine::Touch;
+  engine::Input in;
+  in.queueTouch(4, Touch::Phase::Began, {50, 60});
+  in.beginFrameInternal(1);
+  EXPECT_TRUE(in.primaryDown());
+  EXPECT_TRUE(in.primaryHeld());
+  EXPECT_EQ(in.primaryPosition(), (engine::Vec2{50, 60}));
+  EXPECT_FALSE(in.pointerHeld(0));  // the UI's mouse button stays its own
+  in.queueTouch(7, Touch::Phase::Began, {400, 400});
+  in.queueTouch(4, Touch::Phase::Moved, {58, 54});
+  in.beginFrameInternal(2);
+  EXPECT_FALSE(in.primaryDown());
+  EXPECT_EQ(in.primaryPosition(), (engine::Vec2{58, 54}));
+  EXPECT_EQ(in.primaryDelta(), (engine::Vec2{8, -6}));
+  // The mouse button, while held, comes first.
+  in.queuePointerButton(0, true, {200, 100});
+  in.beginFrameInternal(3);
+  EXPECT_TRUE(in.primaryDown());
+  EXPECT_EQ(in.primaryPosition(), (engine::Vec2{200, 100}));
+  in.queuePointerButton(0, false, {200, 100});
+  in.queueTouch(4, Touch::Phase::Ended, {58, 54});
+  in.beginFrameInternal(4);
+  // The first finger lifted: the second one is the primary pointer now, not pressed anew.
+  EXPECT_TRUE(in.primaryHeld());
+  EXPECT_FALSE(in.primaryDown());
+  EXPECT_EQ(in.primaryPosition(), (engine::Vec2{400, 400}));
+  in.queueTouch(7, Touch::Phase::Ended, {400, 400});
+  in.beginFrameInternal(5);
+  EXPECT_FALSE(in.primaryHeld());
+}
+
+}  // namespace

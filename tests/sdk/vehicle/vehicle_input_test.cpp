@@ -1,5 +1,5 @@
 // The vehicle package's standard input: a reset request stands the vehicle upright where it is,
-// keeping its heading, at rest, on the next physics step.
+// keeping its heading, at rest (its wheels stopped too), on the next physics step.
 
 #include "sdk/vehicle/vehicle_input.h"
 
@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "engine/physics/wheel_collider.h"
 #include "sdk/vehicle/vehicle_fixture.h"
 
 namespace {
@@ -45,6 +46,19 @@ TEST_F(VehicleInputTest, AResetOnTheNextStepStandsTheVehicleUprightWhereItIsAtRe
   EXPECT_FALSE(input().resetRequested);
   step(10);
   EXPECT_EQ(car().transform().position(), at) << "at rest, and no second reset";
+}
+
+TEST_F(VehicleInputTest, AResetStopsTheVehiclesWheelsWhichWouldOtherwiseDriveItOn) {
+  loadVehicle(R"(, {"type": "VehicleInput"}, {"type": "WheelCollider", "radius": 0.3, "mass": 20})");
+  auto& wheel = *car().getComponent<engine::WheelCollider>();
+  wheel.motorTorque = 200;
+  step(30);
+  ASSERT_GT(wheel.rpm(), 100) << "spun up in the air";
+  wheel.motorTorque = 0;
+  input().RequestReset();
+  step();
+  EXPECT_EQ(wheel.rpm(), 0);
+  EXPECT_EQ(body().velocity(), Vec3());
 }
 
 TEST_F(VehicleInputTest, AVehicleOnItsNoseOrTailTakesTheHeadingItsUndersideOrTopFaces) {

@@ -1,0 +1,414 @@
+#include "game/bike/rider_crash.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/format.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/wheel_collider.h"
+#include "game/bike/bike_controller.h"
+#include "game/bike/control_hub.h"
+#include "game/bike/helicopter_camera.h"
+#include "game/bike/ragdoll.h"
+#include "game/ride/respawn.h"
+#include "sdk/vehicle/vehicle_input.h"
+
+namespace game {
+
+using engine::Object;
+using engine::Vec3;
+
+namespace {
+
+// The rag doll counts as at rest asleep, or while no body moves faster than kRestSpeed (m/s), the
+// pelvis and torso turn slower than kRestCoreSpin and the limbs slower than kRestLimbSpin (rad/s):
+// lying still, a limb held at its joint's limit jitters at a few radians a second.
+constexpr float kRestSpeed = 0.25f, kRestCoreSpin = 1.5f, kRestLimbSpin = 5.0f;
+// The riderless bike tumbles and slides as a bike does, not with the riding drag.
+constexpr float kCrashDrag = 0.05f, kCrashAngularDrag = 0.5f;
+// A spot lies inside a building when something solid stands more than this far over it.
+constexpr float kCoveredAbove = 1.0f;
+// How far from the edge of a street volume a bike is stood up, at most.
+constexpr float kStreetMargin = 1.5f;
+// Once every body of the rag doll is this far from the bike's origin, the two collide again.
+constexpr float kApart = 1.8f;
+// Half the bike's length and width, kept clear of walls when it is stood up.
+constexpr float kHalfLength = 1.1f, kHalfWidth = 0.4f;
+
+float signedAngle(float a) { return a > 180 ? a - 360 : a; }
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+void RiderCrash::describe(engine::TypeBuilder<RiderCrash>& t) {
+  t.field("impactKmh", &RiderCrash::impactKmh)
+      .field("leanLimit", &RiderCrash::leanLimit)
+      .field("leanSeconds", &RiderCrash::leanSeconds)
+      .field("noseDownLimit", &RiderCrash::noseDownLimit)
+      .field("getBackOnDelay", &RiderCrash::getBackOnDelay)
+      .field("riderlessCenterOfMass", &RiderCrash::riderlessCenterOfMass)
+      .field("crashSound", &RiderCrash::crashSound)
+      .property("ragdoll", &RiderCrash::ragdoll)
+      .property("riderModel", &RiderCrash::riderModel)
+      .property("crashCause", &RiderCrash::crashCause)
+      .property("crashImpactKmh", &RiderCrash::crashImpactKmh)
+      .property("leanTime", &RiderCrash::leanTime)
+      .property("restTime", &RiderCrash::restTime)
+      .property("crashes", &RiderCrash::crashes)
+      .property("getBackOnAsked", &RiderCrash::getBackOnAsked)
+      .method("Crash", &RiderCrash::Crash)
+      .method("GetBackOn", &RiderCrash::GetBackOn);
+}
+
+void RiderCrash::onStart() {
+  bike_ = object().getComponent<BikeController>();
+  body_ = object().getComponent<engine::RigidBody>();
+  respawn_ = object().getComponent<Respawn>();
+  engine::Ref<Object> scenario;
+  hub_ = findControlHub(engine(), scenario);
+  if (!bike_ || !body_)
+    engine().log().info("RiderCrash on " + object().path() + ": no " + (bike_ ? "RigidBody" : "BikeController") +
+                        " beside it");
+}
+
+void RiderCrash::onPhysicsStep() {
+  BikeController* b = bike_.get();
+  if (!b) return;
+  controlHub* hub = hub_.get();
+  if (wasCrashed_ && !b->crashed) {
+    // The controller's restart step ran in this step: a press that came and went within one frame
+    // (the joystick panel's reset) met no stand-up before it, so it follows it at once.
+    if (!stoodUp_ && standUpWanted_ && !respawning_ && !(hub && hub->fullRestartBike)) standUp();
+    endCrash();
+  }
+  // Someone else (a script) may set the flag: the rider comes off all the same.
+  if (b->crashed && !wasCrashed_) beginCrash("outside");
+  if (b->crashed) {
+    // The controller's rider-shift and coasting rules write the marker while crashed; the
+    // riderless bike keeps its own centre of mass.
+    if (engine::Transform* marker = b->CoM.get()) marker->setLocalPosition(riderlessCenterOfMass);
+    if (engine::RigidBody* body = body_.get()) body->setCenterOfMass(riderlessCenterOfMass);
+    if (!apart_) separateFromRagdoll();
+    const bool running = respawn_ && !respawn_->F1;
+    if (respawning_ && !running) ask(false);  // the water sent the bike to a spawn point
+    respawning_ = running;
+    const float dt = engine().time().fixedStep();
+    restTime = !running && ragdollAtRest() ? restTime + dt : 0;
+    if (!getBackOnAsked && restTime >= getBackOnDelay) ask(true);
+    return;
+  }
+
+  // Riding: the rules that throw the rider.
+  const engine::Transform& t = transform();
+  if (t.up().y < 0) {
+    Crash("upside down");
+    return;
+  }
+  const float lean = signedAngle(t.localEulerAngles().z);
+  leanTime = std::fabs(lean) > leanLimit ? leanTime + engine().time().fixedStep() : 0;
+  if (leanTime >= leanSeconds) {
+    Crash("lean");
+    return;
+  }
+  engine::WheelCollider* front = b->coll_frontWheel.get();
+  engine::WheelCollider* rear = b->coll_rearWheel.get();
+  if (!front || !rear) return;
+  const bool frontInAir = !front->isGrounded(), rearInAir = !rear->isGrounded();
+  if (bothInAir_ && !frontInAir && rearInAir) {
+    const float noseDown = std::asin(std::clamp(-t.forward().y, -1.0f, 1.0f)) * engine::kRad2Deg;
+    if (noseDown > noseDownLimit) {
+      Crash("nose down");
+      return;
+    }
+  }
+  bothInAir_ = frontInAir && rearInAir;
+}
+
+void RiderCrash::onCollision(const engine::Collision& hit) {
+  BikeController* b = bike_.get();
+  if (!b || !hit.other) return;
+  if (hit.other->compareTag("Repair")) {
+    // The repair point puts the bike on its forecourt itself.
+    if (b->crashed) ask(false);
+    return;
+  }
+  if (b->crashed || isOwnRagdoll(hit.other)) return;
+  // The normal points from the other side towards the bike: closing in is against it.
+  const float approachKmh = -engine::dot(hit.relativeVelocity, hit.normal) * 3.6f;
+  if (approachKmh > impactKmh) {
+    crashImpactKmh = approachKmh;
+    Crash("impact");
+  }
+}
+
+void RiderCrash::Crash(const std::string& cause) {
+  BikeController* b = bike_.get();
+  if (!b || b->crashed) return;
+  b->crashed = true;
+  beginCrash(cause);
+}
+
+void RiderCrash::GetBackOn() {
+  if (bike_ && bike_->crashed) ask(true);
+}
+
+void RiderCrash::beginCrash(const std::string& cause) {
+  crashCause = cause;
+  ++crashes;
+  leanTime = restTime = 0;
+  getBackOnAsked = stoodUp_ = hubSetByUs_ = bothInAir_ = apart_ = false;
+  standUpWanted_ = true;
+  wasCrashed_ = true;
+  respawning_ = respawn_ && !respawn_->F1;
+  if (Object* old = ragdoll.get()) {
+    // A rag doll still in view from the last crash gives way to the new one.
+    old->setTag("Untagged");
+    engine().destroy(old);
+  }
+
+  Object* model = findRiderModel();
+  riderModel = model;
+  const ragdoll::Pose pose = ragdoll::readPose(model, transform());
+  Object* doll = ragdoll::build(engine(), pose, model);
+  ragdoll = doll;
+  if (model) model->setActive(false);
+  engine::RigidBody* bikeBody = body_.get();
+  engine::PhysicsWorld* world = engine::physics(engine());
+  for (engine::RigidBody* rb : ragdoll::bodies(*doll)) {
+    if (!bikeBody) break;
+    // Thrown at the speed of the seat it left; it passes through the bike it sat on.
+    rb->setVelocity(bikeBody->pointVelocity(rb->worldCenterOfMass()));
+    rb->setAngularVelocity(bikeBody->angularVelocity());
+    if (world) world->ignoreCollisions(*rb, *bikeBody);
+  }
+  if (crashSound) {
+    auto* source = doll->addComponent<engine::AudioSource>();
+    source->clip = crashSound;
+    source->spatialBlend = 1;
+    source->minDistance = 4;
+    source->maxDistance = 150;
+    source->play();
+  }
+  if (BikeController* b = bike_.get())
+    if (engine::Transform* marker = b->CoM.get()) marker->setLocalPosition(riderlessCenterOfMass);
+  if (bikeBody) {
+    bikeBody->setCenterOfMass(riderlessCenterOfMass);
+    bikeBody->setDrag(kCrashDrag);
+    bikeBody->setAngularDrag(kCrashAngularDrag);
+  }
+  std::string how = cause;
+  if (cause == "impact") how += " at " + engine::formatFixed(crashImpactKmh, 1) + " km/h";
+  engine().log().info("RiderCrash on " + object().path() + ": the rider came off (" + how + ")");
+}
+
+void RiderCrash::endCrash() {
+  if (Object* model = riderModel.get()) model->setActive(true);
+  if (hubSetByUs_)
+    if (controlHub* hub = hub_.get()) hub->restartBike = false;
+  getBackOnAsked = stoodUp_ = hubSetByUs_ = bothInAir_ = respawning_ = false;
+  standUpWanted_ = true;
+  restTime = leanTime = 0;
+  wasCrashed_ = false;
+}
+
+void RiderCrash::ask(bool standUpFirst) {
+  if (getBackOnAsked && !standUpFirst) standUpWanted_ = false;
+  if (getBackOnAsked) return;
+  getBackOnAsked = true;
+  standUpWanted_ = standUpFirst;
+}
+
+void RiderCrash::afterFrame() {
+  BikeController* b = bike_.get();
+  const bool crashed = b && b->crashed;
+  if (ragdoll && !crashed && !cameraFollowsRagdoll()) {
+    engine().destroy(ragdoll.get());
+    ragdoll = nullptr;
+  }
+  if (!crashed || engine().time().timeScale() <= 0) return;
+  controlHub* hub = hub_.get();
+  if (!hub) return;
+  // A Reset press, or this component's own request, reaches the restart step at the next physics
+  // step: the bike stands up first.
+  if ((hub->restartBike || getBackOnAsked) && !stoodUp_ && standUpWanted_ && !respawning_ && !hub->fullRestartBike)
+    standUp();
+  if (getBackOnAsked) {
+    // Again every frame: an adapter rewrites the flag each frame, and a frame may run no step.
+    hub->restartBike = true;
+    hubSetByUs_ = true;
+  }
+}
+
+void RiderCrash::onDisable() {
+  if (Object* doll = ragdoll.get()) engine().destroy(doll);
+  ragdoll = nullptr;
+  if (Object* model = riderModel.get()) model->setActive(true);
+}
+
+void RiderCrash::standUp() {
+  stoodUp_ = true;
+  engine::Transform& t = transform();
+  const engine::Quat upright = sdk::vehicle::uprightKeepingHeading(t.rotation());
+  const Vec3 at = standingPlace(t.position());
+  t.setPositionAndRotation(at, upright);
+  if (engine::RigidBody* body = body_.get()) {
+    body->setVelocity({});
+    body->setAngularVelocity({});
+  }
+}
+
+float RiderCrash::ridingHeight() const {
+  float most = 0.7f;
+  bool any = false;
+  if (const BikeController* b = bike_.get())
+    for (const engine::WheelCollider* w : {b->coll_frontWheel.get(), b->coll_rearWheel.get()}) {
+      if (!w) continue;
+      const float h = -(w->transform().localPosition().y + w->center.y) + w->suspensionDistance + w->radius;
+      most = any ? std::max(most, h) : h;
+      any = true;
+    }
+  return most;
+}
+
+bool RiderCrash::groundBelow(Vec3 from, float reach, Vec3& point) const {
+  engine::PhysicsWorld* world = engine::physics(engine());
+  if (!world) return false;
+  Vec3 origin = from;
+  float left = reach;
+  for (int i = 0; i < 8 && left > 0; ++i) {
+    engine::RaycastHit hit;
+    if (!world->raycast(origin, -Vec3::up(), left, hit, false, body_.get())) return false;
+    if (!hit.rigidBody) {
+      point = hit.point;
+      return true;
+    }
+    // A body (the rag doll, a car) is no ground to stand a bike on: look past it.
+    left -= hit.distance + 0.01f;
+    origin = hit.point - Vec3::up() * 0.01f;
+  }
+  return false;
+}
+
+Vec3 RiderCrash::standingPlace(Vec3 from) const {
+  engine::PhysicsWorld* world = engine::physics(engine());
+  if (!world) return from;
+  Vec3 spot = from;
+  Vec3 over;
+  const float above = 40;
+  const bool covered =
+      groundBelow({from.x, from.y + above, from.z}, above - kCoveredAbove, over) && over.y > from.y + kCoveredAbove;
+  float streetTop = std::numeric_limits<float>::quiet_NaN();
+  if (covered) {
+    // Fallen into a building: the nearest point well inside a street volume.
+    float best = std::numeric_limits<float>::max();
+    for (Object* street : engine().findAllWithTag("Street")) {
+      const auto* box = street->getComponent<engine::BoxCollider>();
+      if (!box) continue;
+      const engine::Transform& st = street->transform();
+      const Vec3 half = engine::scale(box->size, st.lossyScale()) * 0.5f;
+      Vec3 local = st.inverseTransformPoint(from) - box->center;
+      auto clampAxis = [](float v, float h) {
+        const float m = std::min(kStreetMargin, h);
+        return std::clamp(v, -h + m, h - m);
+      };
+      local = {clampAxis(local.x, half.x), 0, clampAxis(local.z, half.z)};
+      const Vec3 candidate = st.transformPoint(box->center + local);
+      const float d = std::hypot(candidate.x - from.x, candidate.z - from.z);
+      if (d < best) {
+        best = d;
+        spot = candidate;
+        streetTop = candidate.y + half.y;
+      }
+    }
+  } else {
+    // Where it fell, moved clear of a wall it lies against.
+    const engine::Quat heading = sdk::vehicle::uprightKeepingHeading(transform().rotation());
+    const Vec3 ahead = heading * Vec3::forward(), side = heading * Vec3::right();
+    Vec3 floor;
+    const float baseY = groundBelow({from.x, from.y + 1.5f, from.z}, 6, floor) ? floor.y : from.y - 0.3f;
+    for (auto [dir, reach] : {std::pair{ahead, kHalfLength}, std::pair{-ahead, kHalfLength},
+                              std::pair{side, kHalfWidth}, std::pair{-side, kHalfWidth}}) {
+      engine::RaycastHit hit;
+      const Vec3 origin{spot.x, baseY + 0.5f, spot.z};
+      if (world->raycast(origin, dir, reach, hit, false, body_.get()) && !hit.rigidBody)
+        spot -= dir * (reach - hit.distance);
+    }
+  }
+  Vec3 ground;
+  const float startY = std::isnan(streetTop) ? spot.y + 1.5f : streetTop + 1.0f;
+  if (groundBelow({spot.x, startY, spot.z}, 8, ground)) spot.y = ground.y + ridingHeight();
+  return spot;
+}
+
+// The rag doll starts inside the bike it sat on, so the two pass through each other; once clear of
+// it, the rider is something the falling or sliding bike meets like anything else.
+void RiderCrash::separateFromRagdoll() {
+  Object* doll = ragdoll.get();
+  engine::RigidBody* bikeBody = body_.get();
+  engine::PhysicsWorld* world = engine::physics(engine());
+  if (!doll || !bikeBody || !world) return;
+  const auto bodies = ragdoll::bodies(*doll);
+  const Vec3 at = transform().position();
+  for (const engine::RigidBody* rb : bodies)
+    if (engine::distance(rb->transform().position(), at) < kApart) return;
+  for (engine::RigidBody* rb : bodies) world->ignoreCollisions(*rb, *bikeBody, false);
+  apart_ = true;
+}
+
+bool RiderCrash::ragdollAtRest() const {
+  const Object* doll = ragdoll.get();
+  if (!doll) return true;
+  const auto bodies = ragdoll::bodies(*doll);
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    const engine::RigidBody* rb = bodies[i];
+    if (rb->isSleeping()) continue;
+    const float spin = i < 2 ? kRestCoreSpin : kRestLimbSpin;  // the pelvis and torso come first
+    if (rb->velocity().magnitude() > kRestSpeed || rb->angularVelocity().magnitude() > spin) return false;
+  }
+  return true;
+}
+
+bool RiderCrash::cameraFollowsRagdoll() const {
+  for (const HelicopterCamera* camera : engine().findAllComponents<HelicopterCamera>())
+    if (isOwnRagdoll(camera->target.object())) return true;
+  return false;
+}
+
+bool RiderCrash::isOwnRagdoll(const Object* o) const {
+  const Object* doll = ragdoll.get();
+  if (!doll) return false;
+  for (const Object* p = o; p; p = p->parent())
+    if (p == doll) return true;
+  return false;
+}
+
+Object* RiderCrash::findRiderModel() const {
+  // The rider model is the bike's active child named "Rider…" or "Character…" (any case) or, when
+  // that child holds a set of riders of which the ride shows the chosen one ("Riders/Rider3"), the
+  // active rider in it.
+  auto isRider = [](const Object& o) {
+    const std::string name = lower(o.name());
+    return o.activeSelf() && (name.rfind("rider", 0) == 0 || name.rfind("character", 0) == 0);
+  };
+  Object* found = nullptr;
+  for (Object* child : object().children())
+    if (!found && isRider(*child)) found = child;
+  for (bool deeper = found != nullptr; deeper;) {
+    deeper = false;
+    for (Object* child : found->children())
+      if (!deeper && isRider(*child)) {
+        found = child;
+        deeper = true;
+      }
+  }
+  return found;
+}
+
+}  // namespace game
