@@ -478,11 +478,14 @@ void Renderer::Impl::refreshBatches(const Options& options) {
   std::vector<MeshRenderer*> taken, released;
   if (*batchesStale) {
     *batchesStale = false;
-    const std::vector<MeshRenderer*> candidates =
-        options.staticBatching ? renderers.items : std::vector<MeshRenderer*>{};
-    batches.build(candidates, taken, released);
-    for (MeshRenderer* r : taken) renderers.remove(*r);
+    // What is merged now goes back among the candidates before the new batches are made.
+    batches.build({}, taken, released);
     for (MeshRenderer* r : released) renderers.add(*r);
+    if (options.staticBatching) {
+      released.clear();
+      batches.build(renderers.items, taken, released);
+      for (MeshRenderer* r : taken) renderers.remove(*r);
+    }
     return;
   }
   moved.clear();

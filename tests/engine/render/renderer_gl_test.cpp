@@ -145,6 +145,11 @@ TEST_P(RendererGl, CountsTheDrawCallsTrianglesAndObjectsOfAFrame) {
   EXPECT_EQ(type.field("drawCalls")->text(*stats), "7");
   EXPECT_EQ(type.field("objectsCulled")->text(*stats), "2");
   EXPECT_EQ(type.field("triangles")->text(*stats), std::to_string(s.triangles));
+  // Options set again merge the same objects again.
+  renderer->setOptions({});
+  draw();
+  EXPECT_EQ(renderer->stats().mergedObjects, 2);
+  EXPECT_EQ(renderer->stats().worldDrawCalls, 6);
 
   // Without the savings every renderer is drawn on its own, the two out of sight too.
   renderer->setOptions({false, false, false, false});
