@@ -14,8 +14,7 @@ namespace {
 
 // Renderers that look alike once their colours are in the vertices.
 bool sameLook(const Material& a, const Material& b) {
-  return a.texture == b.texture && a.unlit == b.unlit && a.doubleSided == b.doubleSided && a.emission == b.emission &&
-         a.decal == b.decal;
+  return a.texture == b.texture && a.unlit == b.unlit && a.doubleSided == b.doubleSided && a.emission == b.emission;
 }
 
 bool sameMaterial(const Material& a, const Material& b) {
@@ -88,7 +87,8 @@ bool StaticBatches::mergeable(MeshRenderer& r) {
   if (!r.isActiveAndEnabled() || !o.isStatic()) return false;
   const auto& mesh = r.sharedMesh();
   if (!mesh || mesh->triangles().empty() || mesh->vertices().empty() || !mesh->problem().empty()) return false;
-  if (r.material().transparent) return false;
+  // Decals (skid marks, paint) are laid down and faded by what drives over them.
+  if (r.material().transparent || r.material().decal) return false;
   for (const Object* a = &o; a; a = a->parent())
     for (const auto& c : a->components())
       if (!c->type().passive) return false;
@@ -215,7 +215,6 @@ void StaticBatches::rebuild(size_t cell) {
       group.material.unlit = m.material.unlit;
       group.material.doubleSided = m.material.doubleSided;
       group.material.emission = m.material.emission;
-      group.material.decal = m.material.decal;
       group.material.vertexColors = true;
       out.groups.push_back(std::move(group));
       merging.emplace_back();

@@ -5,10 +5,10 @@
 // transform are baked into the merged vertices, so renderers of different colours share a mesh
 // and the picture stays the same. A cell is culled as a whole.
 //
-// What may be merged: an enabled renderer with a drawable mesh and an opaque material, on a static
-// object (Object::isStatic) whose components, and whose ancestors' components, are all passive
-// (TypeInfo::passive): anything under a rigid body, an animation controller or any game component
-// stays out. Merging runs when the renderer first draws a scene, after the scene's creation and
+// What may be merged: an enabled renderer with a drawable mesh and an opaque material that is no
+// decal, on a static object (Object::isStatic) whose components, and whose ancestors' components,
+// are all passive (TypeInfo::passive): anything under a rigid body, an animation controller or any
+// game component stays out. Merging runs when the renderer first draws a scene, after the scene's creation and
 // its first starts, so switches made then are already in the picture.
 //
 // What changes later is still shown as it is: a merged renderer that is switched off leaves its

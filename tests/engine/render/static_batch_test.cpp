@@ -24,7 +24,7 @@ class Spin : public engine::Component {
 };
 
 // Near the origin: two boxes of different colours (one mirrored), a box whose texture repeats, a
-// road marking, and what must stay out: glass, a body's panel, a spinner's blade, an object that
+// road marking, and what must stay out: glass, a decal, a body's panel, a spinner's blade, an object that
 // opts out of the static flag, and an object with no flag at all. One box stands far away.
 const char* kScene = R"({"objects": [
   {"name": "City", "static": true, "children": [
@@ -35,6 +35,7 @@ const char* kScene = R"({"objects": [
     {"name": "Road-Mark", "children": [{"name": "RoadMark", "position": [0, 0, 14],
        "components": [{"type": "MeshRenderer", "mesh": "plane", "color": [1, 1, 1, 1]}, {"type": "BoxCollider"}]}]},
     {"name": "Glass", "components": [{"type": "MeshRenderer", "mesh": "box", "transparent": true}]},
+    {"name": "Paint", "components": [{"type": "MeshRenderer", "mesh": "plane", "decal": true}]},
     {"name": "Body", "components": [{"type": "RigidBody"}, {"type": "BoxCollider"}],
      "children": [{"name": "Panel", "components": [{"type": "MeshRenderer", "mesh": "box"}]}]},
     {"name": "Spinner", "components": [{"type": "Spin"}],
