@@ -157,6 +157,9 @@ struct JointRecord {
   const btRigidBody* bodyA = nullptr;  // the own body
   const btRigidBody* bodyB = nullptr;  // the connected body; null for the world
   Vec3 centerA, centerB;
+  // Projection, as the joint asked when the constraint was built: metres and radians allowed out.
+  bool projects = false;
+  float projectionDistance = 0, projectionAngle = 0;
   bool dirty = true;
   size_t slot = 0;  // index in the world's list
 };

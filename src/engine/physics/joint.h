@@ -17,6 +17,14 @@
 //    within an elliptic cone, up to `swingLimit1` about the frame's third axis (axis ×
 //    secondaryAxis) and `swingLimit2` about `secondaryAxis`, and twist about itself within
 //    ±`twistLimit`.
+// Bullet's solver holds a joint through velocities: a body turning fast slips out of its joint
+// within a step, and a limit it reaches mid-step holds only from the next. With
+// `enableProjection`, after every step a joint whose anchors lie more than `projectionDistance`
+// (metres) apart, or whose turn lies more than `projectionAngle` (degrees) outside what it allows,
+// puts its own body back: turned onto the nearest allowed turn about the anchor, moved onto the
+// connected anchor, its anchor moving with the connected one and without the spin that carried it
+// out. Only the own body moves, after its connected body's own joint, so a chain set up from the
+// root follows a correction down.
 // The two bodies of a joint never collide with each other unless `enableCollision`. The fields are
 // read when the world builds the joint (once both bodies are simulated); call refresh() after
 // changing them at run time.
@@ -46,6 +54,9 @@ class Joint : public Component {
   Vec3 connectedAxis{1, 0, 0};
   Vec3 connectedSecondaryAxis{0, 1, 0};
   bool enableCollision = false;
+  bool enableProjection = false;
+  float projectionDistance = 0.01f;
+  float projectionAngle = 1;
 
   ~Joint() override;
   void onEnable() override;
@@ -83,6 +94,9 @@ class Joint : public Component {
     t.field("connectedAxis", static_cast<Vec3 T::*>(&T::connectedAxis));
     t.field("connectedSecondaryAxis", static_cast<Vec3 T::*>(&T::connectedSecondaryAxis));
     t.field("enableCollision", static_cast<bool T::*>(&T::enableCollision));
+    t.field("enableProjection", static_cast<bool T::*>(&T::enableProjection));
+    t.field("projectionDistance", static_cast<float T::*>(&T::projectionDistance));
+    t.field("projectionAngle", static_cast<float T::*>(&T::projectionAngle));
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "engine/physics/joint_constraints.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/transform.h"
 #include "engine/physics/joint.h"
@@ -41,7 +42,126 @@ void toBodySpace(const Joint& joint, const Transform& body, Vec3& anchor, Vec3& 
   secondary = body.inverseTransformDirection(own.transformDirection(secondary));
 }
 
+// An angle in radians brought into (-pi, pi].
+btScalar wrap(btScalar a) {
+  a = std::fmod(a + SIMD_PI, SIMD_2_PI);
+  if (a <= 0) a += SIMD_2_PI;
+  return a - SIMD_PI;
+}
+
+// The limit nearer round the circle to an angle outside [lo, hi]; the angle itself inside.
+btScalar clampOnCircle(btScalar a, btScalar lo, btScalar hi) {
+  if (a >= lo && a <= hi) return a;
+  return std::fabs(wrap(a - lo)) < std::fabs(wrap(a - hi)) ? lo : hi;
+}
+
+// The nearest turn a hinge allows to `rel` (its own frame seen from the connected one): about the
+// frame's z axis only, within the limits when it has them (Bullet marks none with low > high).
+btQuaternion hingeTarget(const btQuaternion& rel, const btHingeConstraint& h) {
+  btScalar angle = wrap(2 * std::atan2(rel.z(), rel.w()));
+  const btScalar lo = h.getLowerLimit(), hi = h.getUpperLimit();
+  if (lo <= hi) angle = clampOnCircle(angle, lo, hi);
+  return btQuaternion(btVector3(0, 0, 1), angle);
+}
+
+// The nearest turn a cone-twist joint allows to `rel`: the twist axis (x) swung back radially into
+// the elliptic cone, whose first span turns about z and the second about y, and the twist about
+// the axis within its span.
+btQuaternion coneTarget(const btQuaternion& rel, const btConeTwistConstraint& k) {
+  const btVector3 x = quatRotate(rel, btVector3(1, 0, 0));
+  const btScalar swing = std::acos(btClamped(x.x(), btScalar(-1), btScalar(1)));
+  btVector3 axis(0, -x.z(), x.y());
+  if (axis.length2() > btScalar(1e-12)) axis.normalize();
+  else axis = btVector3(0, 1, 0);  // not swung at all, or swung right round: any axis across
+  const btScalar span1 = std::max(k.getSwingSpan1(), btScalar(1e-4));
+  const btScalar span2 = std::max(k.getSwingSpan2(), btScalar(1e-4));
+  const btScalar use = swing * std::sqrt(btPow(axis.z() / span1, 2) + btPow(axis.y() / span2, 2));
+  const btQuaternion twist = btQuaternion(axis, swing).inverse() * rel;
+  const btScalar turn = wrap(2 * std::atan2(twist.x(), twist.w()));
+  const btScalar span = k.getTwistSpan();
+  return btQuaternion(axis, use > 1 ? swing / use : swing) *
+         btQuaternion(btVector3(1, 0, 0), btClamped(turn, -span, span));
+}
+
 }  // namespace
+
+bool projectJoint(const JointRecord& joint) {
+  if (!joint.projects || !joint.constraint) return false;
+  btTypedConstraint& c = *joint.constraint;
+  btRigidBody& a = c.getRigidBodyA();
+  const btRigidBody& b = c.getRigidBodyB();
+  if (a.isStaticOrKinematicObject() || (!a.isActive() && !b.isActive())) return false;
+  const auto* hinge = dynamic_cast<const btHingeConstraint*>(&c);
+  const auto* cone = dynamic_cast<const btConeTwistConstraint*>(&c);
+  if (!hinge && !cone) return false;
+  const btTransform& frameA = hinge ? hinge->getAFrame() : cone->getAFrame();
+  const btTransform& frameB = hinge ? hinge->getBFrame() : cone->getBFrame();
+
+  const btTransform& ta = a.getCenterOfMassTransform();
+  const btTransform& tb = b.getCenterOfMassTransform();
+  const btTransform wa = ta * frameA, wb = tb * frameB;
+  const btQuaternion rel = (wb.getRotation().inverse() * wa.getRotation()).normalized();
+  const btQuaternion allowed = hinge ? hingeTarget(rel, *hinge) : coneTarget(rel, *cone);
+  const btScalar off = rel.angleShortestPath(allowed);
+  const btVector3 apart = wa.getOrigin() - wb.getOrigin();
+  const btScalar gap = apart.length();
+  bool turn = off > joint.projectionAngle;
+  bool move = gap > joint.projectionDistance;
+  if (!turn && !move) return false;
+
+  // Only as far back as the joint allows out: the solver takes it the rest of the way, and a body
+  // the joint presses against a wall is disturbed no more than it must.
+  const btQuaternion was = ta.getRotation();
+  const btQuaternion kept = turn ? allowed.slerp(rel, joint.projectionAngle / off) : rel;
+  const btQuaternion now = turn ? (wb.getRotation() * kept * frameA.getRotation().inverse()).normalized() : was;
+  const btVector3 out = move ? apart / gap : btVector3(0, 0, 0);
+  const btVector3 anchor = move ? wb.getOrigin() + out * joint.projectionDistance : wa.getOrigin();
+  const btVector3 origin = anchor - quatRotate(now, frameA.getOrigin());
+  btVector3 spin = a.getAngularVelocity();
+  if (turn) {
+    // Whatever of the turn relative to the connected body still leads out of the limits goes.
+    btQuaternion back = now * was.inverse();
+    if (back.w() < 0) back = -back;
+    const btVector3 axis = back.getAxis();
+    const btScalar outward = (spin - b.getAngularVelocity()).dot(axis);
+    if (outward < 0) spin -= axis * outward;
+  }
+  btVector3 velocity = a.getLinearVelocity();
+  if (move) {
+    // Likewise whatever of the anchor's motion relative to the connected anchor leads away.
+    const btVector3 rA = anchor - origin, rB = wb.getOrigin() - tb.getOrigin();
+    const btVector3 relative = velocity + spin.cross(rA) - b.getLinearVelocity() - b.getAngularVelocity().cross(rB);
+    const btScalar away = relative.dot(out);
+    if (away > 0) velocity -= out * away;
+  }
+  a.setCenterOfMassTransform(btTransform(now, origin));
+  a.setAngularVelocity(spin);
+  a.setLinearVelocity(velocity);
+  return true;
+}
+
+std::vector<const JointRecord*> projectionOrder(const std::vector<std::unique_ptr<JointRecord>>& joints) {
+  std::vector<std::pair<int, const JointRecord*>> ranked;
+  for (const auto& j : joints)
+    if (j->projects && j->constraint) ranked.emplace_back(0, j.get());
+  // A joint's rank is the length of the chain of projecting joints above it (bounded, so that a
+  // loop of joints cannot hang the count).
+  for (auto& [rank, j] : ranked) {
+    const btRigidBody* up = j->bodyB;
+    for (size_t guard = 0; up && guard < ranked.size(); ++guard) {
+      const auto parent =
+          std::find_if(ranked.begin(), ranked.end(), [&](const auto& r) { return r.second->bodyA == up; });
+      if (parent == ranked.end()) break;
+      ++rank;
+      up = parent->second->bodyB;
+    }
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<const JointRecord*> out;
+  out.reserve(ranked.size());
+  for (const auto& r : ranked) out.push_back(r.second);
+  return out;
+}
 
 std::unique_ptr<btTypedConstraint> makeConstraint(const Joint& joint, BodyRecord& own, BodyRecord* other) {
   const auto* hinge = dynamic_cast<const HingeJoint*>(&joint);

@@ -74,6 +74,8 @@ struct PhysicsWorld::Impl {
   std::vector<WheelCollider*> pendingWheels;
   std::vector<BodyRecord*> written;
   std::vector<std::unique_ptr<JointRecord>> joints;
+  std::vector<const JointRecord*> projecting;  // the projecting joints, roots first
+  bool projectionStale = false;
   struct IgnoredPair {
     RigidBody* a = nullptr;
     RigidBody* b = nullptr;
@@ -311,6 +313,15 @@ struct PhysicsWorld::Impl {
     world.removeConstraint(j.constraint.get());
     j.constraint.reset();
     j.bodyA = j.bodyB = nullptr;
+    projectionStale = true;
+  }
+
+  void projectJoints() {
+    if (projectionStale) {
+      projecting = physics_detail::projectionOrder(joints);
+      projectionStale = false;
+    }
+    for (const JointRecord* j : projecting) physics_detail::projectJoint(*j);
   }
 
   // Joints follow their bodies: built once both are simulated, rebuilt when a body's Bullet object
@@ -340,6 +351,10 @@ struct PhysicsWorld::Impl {
       j->bodyB = b ? b->body.get() : nullptr;
       j->centerA = a->appliedCenter;
       j->centerB = b ? b->appliedCenter : Vec3{};
+      j->projects = joint.enableProjection;
+      j->projectionDistance = std::max(joint.projectionDistance, 0.0f);
+      j->projectionAngle = std::max(joint.projectionAngle, 0.0f) * kDeg2Rad;
+      projectionStale = true;
       a->body->activate(true);
       if (b) b->body->activate(true);
     }
@@ -701,6 +716,7 @@ void PhysicsWorld::physicsStep(float dt) {
   m.syncIgnoredPairs(this);
   // One Bullet step of exactly the fixed step (Bullet's own default sub-step is 1/60 s).
   m.world.stepSimulation(dt, 1, dt);
+  m.projectJoints();
   m.writeBack();
   m.boundsStale = true;
   m.contacts.collect(m.dispatcher);

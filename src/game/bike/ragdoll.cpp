@@ -275,6 +275,7 @@ class Builder {
     j.connectedAnchor = pt.inverseTransformPoint(at);
     j.connectedAxis = pt.inverseTransformDirection(parentAxis);
     j.connectedSecondaryAxis = pt.inverseTransformDirection(parentSecondary);
+    j.enableProjection = true;
     j.refresh();
   }
 

@@ -211,6 +211,7 @@ TEST_F(RiderCrashTest, TheRagdollTakesTheRidersPlaceAndLooksAndHoldsTogetherUnde
     step();
   }
   ASSERT_TRUE(ctl().crashed);
+  rider().getBackOnDelay = 100;  // the rag doll stays for the whole watch
   engine::Object* doll = eng().findWithTag("Ragdoll");
   ASSERT_NE(doll, nullptr);
   EXPECT_EQ(eng().findAllWithTag("Ragdoll").size(), 1u);
@@ -238,10 +239,9 @@ TEST_F(RiderCrashTest, TheRagdollTakesTheRidersPlaceAndLooksAndHoldsTogetherUnde
         << name;
   }
   EXPECT_EQ(worn, static_cast<int>(parts.size()));
-  // Thrown with the bike's speed into the wall: in the hit the solver gives (a limb caught between
-  // the body and the wall bends past its limit for a moment, as Bullet's joints do), but no joint
-  // turns over or comes apart, and every body stays on the rag doll; once it lies still, every
-  // joint is together again.
+  // Thrown with the bike's speed into the wall: even in the hit, with a limb caught between the
+  // body and the wall, every joint stays within a few degrees of its limits and together, and
+  // every body stays on the rag doll.
   float worstHinge = 0, worstCone = 0, worstGap = 0, farthest = 0, settledGap = 0;
   for (int i = 0; i < 250; ++i) {
     float gapNow = 0;
@@ -269,9 +269,9 @@ TEST_F(RiderCrashTest, TheRagdollTakesTheRidersPlaceAndLooksAndHoldsTogetherUnde
     if (i >= 200) settledGap = std::max(settledGap, gapNow);
     for (auto* rb : bodies) farthest = std::max(farthest, engine::distance(rb->transform().position(), centre));
   }
-  EXPECT_LT(worstHinge, 50);   // degrees past a hinge's range (a hinge turned over is 90 or more)
-  EXPECT_LT(worstCone, 2.5f);  // 1 is the cone's edge
-  EXPECT_LT(worstGap, 0.2f);   // metres between a joint's two anchors
+  EXPECT_LT(worstHinge, 3);     // degrees past a hinge's range
+  EXPECT_LT(worstCone, 1.15f);  // 1 is the cone's edge
+  EXPECT_LT(worstGap, 0.03f);   // metres between a joint's two anchors
   EXPECT_LT(settledGap, 0.02f);
   EXPECT_LT(farthest, 1.3f);
 }
