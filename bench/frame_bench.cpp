@@ -13,20 +13,17 @@
 // "Bikes"), to see what it costs. Frame times are wall-clock times of a whole frame, the swap
 // included; the processor time adds up every thread (llvmpipe draws on all cores).
 //
-// Traffic: the ride gets `--cars` cars in all. Cars the scene placed itself (under its
-// "CarContainer") count; the rest are copies of those, or else of the prefabs whose names hold
-// "car", lined up along the street ahead of the bike. Without either the ride runs without
-// traffic, and the report says so.
+// Traffic: the ride gets `--cars` of its traffic spawner's cars, driving the road paths nearest
+// the bike (see traffic_setup.h); a ride without a spawner runs without traffic, and the report
+// says so.
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -35,12 +32,12 @@
 #include "app/runner.h"
 #include "engine/core/engine.h"
 #include "engine/core/progress_store.h"
-#include "engine/core/scene_loader.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/window.h"
+#include "traffic_setup.h"
 
 namespace {
 
@@ -110,53 +107,9 @@ std::unique_ptr<engine::Engine> makeEngineFor(bool headless, int w, int h) {
   return e;
 }
 
-bool containsCar(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return name.find("car") != std::string::npos;
-}
-
-// Fills the ride up to `wanted` cars; returns how many there are.
-int addTraffic(engine::Engine& e, int wanted) {
-  std::vector<engine::Object*> models;
-  int have = 0;
-  if (engine::Object* container = e.find("CarContainer")) {
-    for (engine::Object* car : container->children())
-      if (car->activeInHierarchy()) {
-        models.push_back(car);
-        ++have;
-      }
-  }
-  if (models.empty()) {
-    std::error_code ec;
-    for (const auto& f : std::filesystem::directory_iterator(e.assetDir() / "prefabs", ec)) {
-      const std::string stem = f.path().stem().string();
-      if (f.path().extension() != ".json" || !containsCar(stem)) continue;
-      const nlohmann::json doc = {
-          {"objects", nlohmann::json::array({{{"prefab", stem}, {"name", "BenchCar_" + stem}, {"template", true}}})}};
-      std::string error;
-      engine::SceneLoader loader(e);
-      if (!loader.addObjects(doc, "frame_bench", *e.activeScene(), error)) {
-        std::fprintf(stderr, "frame_bench: the prefab %s is no car: %s\n", stem.c_str(), error.c_str());
-        continue;
-      }
-      if (engine::Object* model = e.activeScene()->find("BenchCar_" + stem)) models.push_back(model);
-    }
-  }
-  if (models.empty()) return have;
-  engine::Object* parent = e.createObject("BenchTraffic");
-  const engine::Object* bike = e.findWithTag("Player");
-  const engine::Vec3 start = bike ? bike->transform().position() : engine::Vec3{0, 0, 0};
-  for (int i = have; i < wanted; ++i) {
-    // Two lanes of the street ahead, one car every 9 m, each lane facing its own way.
-    const int k = i - have;
-    const bool left = k % 2 == 1;
-    const engine::Vec3 at{start.x + (left ? -2.5f : 2.5f), start.y + 0.5f,
-                          start.z + 14 + static_cast<float>(k / 2) * 9};
-    const engine::Quat facing = engine::Quat::euler({0, left ? 180.0f : 0.0f, 0});
-    e.instantiate(*models[static_cast<size_t>(k) % models.size()], at, facing, parent);
-  }
-  return wanted;
-}
+// The ride's own traffic: `wanted` of the spawner's cars, each on one of the road paths nearest
+// the bike and driving it, with the spawner held still so that the count stays put.
+int addTraffic(engine::Engine& e, int wanted) { return bench_traffic::placeCars(e, wanted); }
 
 struct SceneFigures {
   std::string scene;
@@ -171,7 +124,7 @@ bool runScene(engine::Engine& e, const std::string& scene, int frames, int cars,
   out.scene = scene;
   Run warm;
   measure(e, 2, window, warm);  // the scene's first starts
-  if (cars > 0) out.cars = addTraffic(e, cars);
+  if (cars >= 0) out.cars = addTraffic(e, cars);
   for (const std::string& path : without)
     if (engine::Object* o = e.find(path)) o->setActive(false);
   measure(e, 120, window, warm);  // warm up: starts, first uploads, the bike and the cars settling
@@ -279,27 +232,48 @@ int main(int argc, char** argv) {
     measure(*e, 120, nullptr, warm);
     // The same ride with every mesh renderer on and switched off, in alternating blocks so that
     // the machine's drift falls on both alike: the difference is what drawing costs headless.
-    auto renderers = e->findAllComponents<engine::MeshRenderer>();
+    // Traffic cars come and go while it runs: hold the renderers by references that notice.
+    std::vector<engine::Ref<engine::MeshRenderer>> renderers;
+    for (auto* r : e->findAllComponents<engine::MeshRenderer>()) renderers.emplace_back(r);
     Run with, without;
     constexpr int kBlock = 50;
     for (int done = 0; done < frames; done += kBlock) {
       measure(*e, kBlock, nullptr, with);
-      for (auto* r : renderers) r->setEnabled(false);
+      for (auto& r : renderers)
+        if (r) r->setEnabled(false);
       measure(*e, kBlock, nullptr, without);
-      for (auto* r : renderers) r->setEnabled(true);
+      for (auto& r : renderers)
+        if (r) r->setEnabled(true);
     }
     const Figures on = summarise(with.us), off = summarise(without.us);
+    // The headless ride with 40 traffic cars on the roads round the bike.
+    double trafficUs = 0, realtimeX = 0;
+    int trafficCars = 0;
+    if (scene == "GamePlay") {
+      auto t = makeEngineFor(true, width, height);
+      if (!t->loadSceneNow(scene)) return 1;
+      trafficCars = bench_traffic::placeCars(*t, 40);
+      Run warmTraffic, traffic;
+      measure(*t, 180, nullptr, warmTraffic);
+      measure(*t, frames, nullptr, traffic);
+      trafficUs = summarise(traffic.us).median;
+      realtimeX = trafficUs > 0 ? 1e6 / 60.0 / trafficUs : 0;
+    }
     if (json) {
       std::printf(
           "{\"scene\": \"%s\", \"mode\": \"headless\", \"frame_us_median\": %.1f, \"frame_us_p90\": %.1f, "
-          "\"frame_us_median_no_meshes\": %.1f, \"render_cost_us\": %.1f}\n",
-          scene.c_str(), on.median, on.p90, off.median, on.median - off.median);
+          "\"frame_us_median_no_meshes\": %.1f, \"render_cost_us\": %.1f, \"traffic_cars\": %d, "
+          "\"traffic_frame_us\": %.1f, \"traffic_realtime_x\": %.1f}\n",
+          scene.c_str(), on.median, on.p90, off.median, on.median - off.median, trafficCars, trafficUs, realtimeX);
       return 0;
     }
     std::printf("scene %s, %d frames of 1/60 s\n", scene.c_str(), frames);
     std::printf("  headless: median %.1f us (90th percentile %.1f us) per frame\n", on.median, on.p90);
     std::printf("  headless, mesh renderers off: median %.1f us; drawing costs %.1f us headless\n", off.median,
                 on.median - off.median);
+    if (trafficCars)
+      std::printf("  headless with %d traffic cars: median %.1f us per frame, %.1f times faster than real time\n",
+                  trafficCars, trafficUs, realtimeX);
     return 0;
   }
 
@@ -311,7 +285,7 @@ int main(int argc, char** argv) {
     SceneFigures f;
     const std::string picture =
         shots.empty() ? "" : shots + "-" + (s == "GamePlay" ? "ride" : (s == "Menu" ? "menu" : s)) + ".png";
-    if (!runScene(*e, s, frames, s == "GamePlay" ? cars : 0, without, win.get(), picture, f)) return 1;
+    if (!runScene(*e, s, frames, s == "GamePlay" ? cars : -1, without, win.get(), picture, f)) return 1;
     figures.push_back(f);
   }
   e->system<engine::Renderer>()->shutdown();
@@ -356,7 +330,7 @@ int main(int argc, char** argv) {
   std::printf("%s, %dx%d, %d frames of 1/60 s per scene\n", win->description().c_str(), width, height, frames);
   for (const auto& f : figures) printScene(&f == ride ? "ride" : (&f == menu ? "menu" : "scene"), f);
   if (ride && cars > 0 && ride->cars == 0)
-    std::printf("  (no traffic: the ride has no cars and no car prefab was found, so it ran without them)\n");
+    std::printf("  (no traffic: the ride has no traffic spawner, so it ran without cars)\n");
   if (ride && menu && menu->frame.median > 0)
     std::printf("  ride / menu frame time: %.2f\n", ride->frame.median / menu->frame.median);
   return 0;

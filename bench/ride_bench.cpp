@@ -40,6 +40,7 @@
 #include "game/bike/bike_controller.h"
 #include "game/bike/control_hub.h"
 #include "game/bike/rider_crash.h"
+#include "traffic_setup.h"
 
 namespace {
 
@@ -739,6 +740,8 @@ struct Overall {
   int tunnelPasses = 0, tunnelRuns = 20;
   int triggerEnters = 0, triggerExits = 0;
   double stepUs1 = 0, stepUs10 = 0, stepUs40 = 0;
+  int trafficCars = 0;
+  double trafficStepUs = 0, noTrafficStepUs = 0;
 };
 
 // Twenty runs into the 0.5 m wall at 150 km/h, at angles from 0 to 60 degrees, the bikes in turn.
@@ -839,6 +842,24 @@ double stepCost(int vehicles) {
   return us[us.size() / 2];
 }
 
+// The ride scene with the bike standing at its start and `cars` traffic cars driving the city:
+// microseconds of one 20 ms frame, which holds one physics step (the cars' driving, wheels and
+// skid marks, the bike, the world) and nothing else of note headless. Sets `placed`.
+double trafficStepCost(int cars, int& placed) {
+  auto eng = makeBenchEngine();
+  if (!eng->loadSceneNow("GamePlay")) throw std::runtime_error("cannot load GamePlay");
+  placed = bench_traffic::placeCars(*eng, cars);
+  for (int i = 0; i < 150; ++i) eng->frame(kStep);  // the cars become solid and get going
+  std::vector<double> us;
+  for (int i = 0; i < 500; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    eng->frame(kStep);
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(us.begin(), us.end());
+  return us[us.size() / 2];
+}
+
 std::string num(float v, int decimals) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
@@ -871,6 +892,8 @@ void printTable(const std::vector<BikeFigures>& rows, const Overall& o) {
               o.tunnelRuns, o.triggerEnters, o.triggerExits);
   std::printf("physics step with 1 / 10 / 40 four-wheeled vehicles: %.0f / %.0f / %.0f us\n", o.stepUs1, o.stepUs10,
               o.stepUs40);
+  std::printf("ride's physics step with %d traffic cars: %.0f us, with none: %.0f us (40 bare vehicles: %.0f us)\n",
+              o.trafficCars, o.trafficStepUs, o.noTrafficStepUs, o.stepUs40);
 }
 
 std::string crashJson(const BikeFigures& f) {
@@ -897,8 +920,10 @@ void printJson(const std::vector<BikeFigures>& rows, const Overall& o) {
   }
   std::printf(
       "],\n \"tunnel_passes\": %d, \"trigger_enters\": %d, \"trigger_exits\": %d, \"step_us_1\": %.1f, "
-      "\"step_us_10\": %.1f, \"step_us_40\": %.1f}\n",
-      o.tunnelPasses, o.triggerEnters, o.triggerExits, o.stepUs1, o.stepUs10, o.stepUs40);
+      "\"step_us_10\": %.1f, \"step_us_40\": %.1f, \"traffic_cars\": %d, \"traffic_step_us\": %.1f, "
+      "\"no_traffic_step_us\": %.1f, \"bare_40_step_us\": %.1f}\n",
+      o.tunnelPasses, o.triggerEnters, o.triggerExits, o.stepUs1, o.stepUs10, o.stepUs40, o.trafficCars,
+      o.trafficStepUs, o.noTrafficStepUs, o.stepUs40);
 }
 
 }  // namespace
@@ -956,6 +981,9 @@ int main(int argc, char** argv) {
       o.stepUs1 = stepCost(1);
       o.stepUs10 = stepCost(10);
       o.stepUs40 = stepCost(40);
+      int none = 0;
+      o.noTrafficStepUs = trafficStepCost(0, none);
+      o.trafficStepUs = trafficStepCost(40, o.trafficCars);
     }
     if (json) printJson(rows, o);
     else printTable(rows, o);

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics_components.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/render_components.h"
 #include "engine/render/texture_library.h"
 #include "engine/ui/ui_system.h"
@@ -26,6 +27,7 @@ void addPlatformSystems(Engine& engine, bool headless) {
   addAudioSystems(engine, headless);
   engine.addSystem(std::make_unique<PhysicsWorld>(engine));
   addAnimationSystems(engine);
+  engine.addSystem(std::make_unique<DebugDraw>(engine));
 }
 
 }  // namespace engine

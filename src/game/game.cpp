@@ -40,6 +40,7 @@
 #include "game/houseads/call.h"
 #include "game/houseads/load_jar_class.h"
 #include "game/ride/ride_components.h"
+#include "game/traffic/traffic_components.h"
 #include "game/world/camera_drift.h"
 #include "game/world/spinner.h"
 #include "game/world/texture_tiling.h"
@@ -88,6 +89,7 @@ void registerComponents(engine::TypeRegistry& types) {
   types.add<TextureTiling>("TextureTiling");
   types.add<CameraDrift>("CameraDrift");
   registerRideComponents(types);
+  registerTrafficComponents(types);
   types.add<Spinner>("Spinner");
   registerGarageComponents(types);
 }

@@ -17,6 +17,7 @@
 #include "engine/render/screenshot.h"
 #include "engine/render/window.h"
 #include "game/garage/car_selection.h"
+#include "game/traffic/traffic_system.h"
 #include "support/engine_fixture.h"
 #include "support/pictures.h"
 
@@ -126,6 +127,30 @@ TEST(WindowedRide, SavingsLeaveThePictureAsItWasOnDesktopAndEs) {
   expectAlike(desktop.saving, desktop.plain, "desktop, with and without the savings");
   expectAlike(es.saving, es.plain, "ES, with and without the savings");
   expectAlike(desktop.saving, es.saving, "desktop and ES");
+}
+
+// The traffic spawner shows the other set of lane markings: the ride looks as without the
+// savings before and after, and the markings were never in the batches.
+TEST(WindowedRide, SwitchedRoadMarkingsShowAsWithoutTheSavings) {
+  if (!testing_support::haveDisplay()) GTEST_SKIP() << "no display to open a window on";
+  SceneWindow w;
+  w.open(false);
+  if (HasFatalFailure()) return;
+  w.load("GamePlay", 0.5f);
+  if (HasFatalFailure()) return;
+  auto* spawner = w.e->findFirst<game::TrafficSystem>();
+  ASSERT_NE(spawner, nullptr);
+  const auto sets = w.e->findAll("Road-Mark");
+  ASSERT_FALSE(sets.empty());
+  Pictures before, after;
+  bothWays(w, before);
+  spawner->InverseCarDirection(false);
+  for (engine::Object* set : sets) ASSERT_FALSE(set->findChild("RoadMark")->activeInHierarchy());
+  bothWays(w, after);
+  expectAlike(before.saving, before.plain, "before the switch");
+  expectAlike(after.saving, after.plain, "after the switch");
+  EXPECT_GT(before.savingStats.mergedObjects, 300);
+  EXPECT_EQ(after.savingStats.mergedObjects, before.savingStats.mergedObjects);
 }
 
 // The bike page, then the next bike and the one after: each page's picture is the same with the

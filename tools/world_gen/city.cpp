@@ -130,11 +130,18 @@ class CityBuilder {
     addChild(city, repairShop());
     addChild(city, boosts());
     addChild(city, keys());
+    addChild(city, traffic());
     return city;
   }
 
  private:
   Rng rng_;
+
+  Json traffic() const {
+    TrafficLayout layout{kStreetX, kStreetZ, {}, kSouthRoadX, kWorkshopZ, kDeadEndZ, kDrivewayTop};
+    for (const Jump& j : kJumps) layout.jumpStreetsX.push_back(j.x);
+    return buildTraffic(layout);
+  }
 
   // ---- light and sky --------------------------------------------------------------------------
 

@@ -23,6 +23,17 @@ inline constexpr double kCanalSouth = 162, kCanalNorth = 178;
 }  // namespace city_layout
 
 Json buildCity(uint64_t seed);
+
+// Where the city's streets run, for its traffic.
+struct TrafficLayout {
+  std::vector<double> streetX, streetZ;  // the street grid's centre lines
+  std::vector<double> jumpStreetsX;      // streets along z that jump the canal (no lanes over it)
+  double southRoadX = 0, workshopZ = 0, deadEndZ = 0, drivewayTopX = 0;
+};
+// The road paths on every lane, the brake zones and the two sets of lane arrows.
+Json buildTraffic(const TrafficLayout& layout);
+// The traffic's car models: prefab name and object.
+std::vector<std::pair<std::string, Json>> buildCars();
 // The pickup the city places along its streets.
 Json buildKey();
 Json buildBikeDisplay();

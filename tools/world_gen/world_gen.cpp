@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
       {"garage_stage", world_gen::buildGarageStage()}, {"ride_hud", world_gen::buildRideHud()},
   };
   for (auto& set : world_gen::buildRiderSets()) prefabs.push_back(std::move(set));
+  for (auto& car : world_gen::buildCars()) prefabs.push_back(std::move(car));
   for (int page = 1; page <= 7; ++page) {
     const std::string kind = world_gen::kRideBikes[page - 1];
     world_gen::Json ride, display;

@@ -336,6 +336,7 @@ void Engine::unloadActiveScene() {
   for (Object* root : active_->roots()) deactivateTreeInternal(*root);
   for (Object* root : active_->roots()) destroyTree(*root);
   std::unique_ptr<Scene> old = std::move(active_);
+  structureChangedInternal();
   // Objects of the old scene are freed with the graveyard, after this frame.
   std::vector<Object*> all;
   for (auto& o : old->objects()) all.push_back(o.get());
@@ -346,6 +347,7 @@ void Engine::finishSceneLoad(std::unique_ptr<Scene> scene) {
   unloadActiveScene();
   std::erase_if(pendingDestroy_, [](const PendingDestroy& p) { return !p.object; });
   active_ = std::move(scene);
+  structureChangedInternal();
   for (Object* root : active_->roots())
     if (!root->destroyed() && root->activeSelf()) activateTreeInternal(*root);
   for (auto& cb : sceneLoaded_) cb(*active_);
@@ -462,11 +464,26 @@ bool collectActive(const Scene& s, std::vector<Object*>& out) {
 }
 }  // namespace
 
-std::vector<Object*> Engine::allActiveObjects() const {
-  std::vector<Object*> out;
-  if (active_) collectActive(*active_, out);
-  collectActive(*persistent_, out);
-  return out;
+std::vector<Object*> Engine::allActiveObjects() const { return activeObjects(); }
+
+const std::vector<Object*>& Engine::activeObjects() const {
+  if (activeObjectsVersion_ != structureVersion_) {
+    activeObjects_.clear();
+    if (active_) collectActive(*active_, activeObjects_);
+    collectActive(*persistent_, activeObjects_);
+    activeObjectsVersion_ = structureVersion_;
+  }
+  return activeObjects_;
+}
+
+const std::vector<void*>& Engine::componentsOfType(std::type_index type, CollectComponents collect) const {
+  ComponentSearch& search = componentSearches_[type];
+  if (search.version != structureVersion_) {
+    search.found.clear();
+    collect(activeObjects(), search.found);
+    search.version = structureVersion_;
+  }
+  return search.found;
 }
 
 Object* Engine::find(std::string_view nameOrPath) const {
@@ -475,34 +492,34 @@ Object* Engine::find(std::string_view nameOrPath) const {
       if (Object* o = s->find(nameOrPath); o && o->activeInHierarchy()) return o;
     return nullptr;
   }
-  for (Object* o : allActiveObjects())
+  for (Object* o : activeObjects())
     if (o->name() == nameOrPath) return o;
   return nullptr;
 }
 
 std::vector<Object*> Engine::findAll(std::string_view name) const {
   std::vector<Object*> out;
-  for (Object* o : allActiveObjects())
+  for (Object* o : activeObjects())
     if (o->name() == name) out.push_back(o);
   return out;
 }
 
 Object* Engine::findWithTag(std::string_view tag) const {
-  for (Object* o : allActiveObjects())
+  for (Object* o : activeObjects())
     if (o->tag() == tag) return o;
   return nullptr;
 }
 
 std::vector<Object*> Engine::findAllWithTag(std::string_view tag) const {
   std::vector<Object*> out;
-  for (Object* o : allActiveObjects())
+  for (Object* o : activeObjects())
     if (o->tag() == tag) out.push_back(o);
   return out;
 }
 
 size_t Engine::countActiveWith(const TypeInfo& type) const {
   size_t n = 0;
-  for (Object* o : allActiveObjects()) {
+  for (Object* o : activeObjects()) {
     for (auto& c : o->components()) {
       if (&c->type() == &type && !c->type().name.empty()) {
         ++n;
@@ -514,7 +531,7 @@ size_t Engine::countActiveWith(const TypeInfo& type) const {
 }
 
 Component* Engine::firstActiveComponent(const TypeInfo& type) const {
-  for (Object* o : allActiveObjects())
+  for (Object* o : activeObjects())
     for (auto& c : o->components())
       if (&c->type() == &type) return c.get();
   return nullptr;

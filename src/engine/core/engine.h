@@ -151,15 +151,15 @@ class Engine {
   std::vector<Object*> allActiveObjects() const;
   template <class T>
   T* findFirst() const {
-    for (Object* o : allActiveObjects())
-      if (auto* c = o->getComponent<T>()) return c;
-    return nullptr;
+    const std::vector<void*>& all = componentsOfType(typeid(T), &collectComponents<T>);
+    return all.empty() ? nullptr : static_cast<T*>(all.front());
   }
   template <class T>
   std::vector<T*> findAllComponents() const {
+    const std::vector<void*>& all = componentsOfType(typeid(T), &collectComponents<T>);
     std::vector<T*> out;
-    for (Object* o : allActiveObjects())
-      for (T* c : o->getComponents<T>()) out.push_back(c);
+    out.reserve(all.size());
+    for (void* c : all) out.push_back(static_cast<T*>(c));
     return out;
   }
   // Active objects in all loaded scenes that carry a component of this type.
@@ -170,6 +170,15 @@ class Engine {
   void frame(float realDt);
   void requestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
+
+  // Grows whenever the set of active objects, their components or their places in the hierarchy
+  // may have changed (an object made, copied, destroyed, switched on or off, moved to another
+  // parent or scene, a component added). Searches over all active objects are kept until it grows,
+  // so that a scene of thousands of objects costs a search only when something changed.
+  uint64_t structureVersion() const { return structureVersion_; }
+  void structureChangedInternal() { ++structureVersion_; }
+  // Stamps for transform changes, each larger than the one before (see Transform::version).
+  uint64_t nextTransformStampInternal() { return ++transformStamps_; }
 
   // Lifecycle (used by Object and Component).
   void activateTreeInternal(Object& o);
@@ -204,6 +213,18 @@ class Engine {
   void removeDestroyed();
   void collectGraveyard();
   void destroyTree(Object& o);
+  // The active objects, as allActiveObjects lists them, kept until the structure changes.
+  const std::vector<Object*>& activeObjects() const;
+  // The components that are (or derive from) one type on active objects, in the order of the
+  // active objects, kept until the structure changes; `collect` finds them afresh.
+  using CollectComponents = void (*)(const std::vector<Object*>&, std::vector<void*>&);
+  const std::vector<void*>& componentsOfType(std::type_index type, CollectComponents collect) const;
+  template <class T>
+  static void collectComponents(const std::vector<Object*>& objects, std::vector<void*>& out) {
+    for (Object* o : objects)
+      for (auto& c : o->components())
+        if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
 
   Config config_;
   Log log_;
@@ -233,6 +254,15 @@ class Engine {
   };
   std::vector<PendingDestroy> pendingDestroy_;
   std::vector<std::unique_ptr<Object>> graveyard_;
+  uint64_t structureVersion_ = 0;
+  uint64_t transformStamps_ = 0;
+  mutable uint64_t activeObjectsVersion_ = ~uint64_t{0};
+  mutable std::vector<Object*> activeObjects_;
+  struct ComponentSearch {
+    uint64_t version = ~uint64_t{0};
+    std::vector<void*> found;
+  };
+  mutable std::unordered_map<std::type_index, ComponentSearch> componentSearches_;
   double physicsAccumulator_ = 0;
   float listenerVolume_ = 1;
   bool quit_ = false;

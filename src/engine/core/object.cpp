@@ -24,6 +24,7 @@ bool Object::isStatic() const {
 }
 
 void Object::refreshActiveInTree() {
+  engine_.structureChangedInternal();
   // Only objects whose answer changes pass the change on to their children.
   std::vector<Object*> todo{this};
   while (!todo.empty()) {
@@ -43,6 +44,7 @@ void Object::setActiveSelfInternal(bool a) {
 
 void Object::attachToParentInternal(Object* p) {
   parent_ = p;
+  transform_.parentChangedInternal();
   if (p) p->children_.push_back(this);
   refreshActiveInTree();
 }
@@ -71,8 +73,10 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
   const Quat rot = transform_.rotation();
   const Vec3 lossy = transform_.lossyScale();
   const bool wasActive = activeInHierarchy();
+  engine_.structureChangedInternal();
   if (parent_) parent_->removeChildInternal(this);
   parent_ = newParent;
+  transform_.parentChangedInternal();
   if (parent_) parent_->children_.push_back(this);
   refreshActiveInTree();
   if (keepWorldPose) {
@@ -147,6 +151,19 @@ Component* Object::findComponent(std::string_view typeName) const {
   return nullptr;
 }
 
-void Object::attachComponent(std::unique_ptr<Component> c) { components_.push_back(std::move(c)); }
+void Object::attachComponent(std::unique_ptr<Component> c) {
+  engine_.structureChangedInternal();
+  components_.push_back(std::move(c));
+}
+
+void Object::setSceneInternal(Scene* s) {
+  engine_.structureChangedInternal();
+  scene_ = s;
+}
+
+void Object::markDestroyedInternal() {
+  engine_.structureChangedInternal();
+  life_->alive = false;
+}
 
 }  // namespace engine

@@ -96,8 +96,8 @@ class Object {
 
   // Engine internals: ownership, scene membership and lifecycle bookkeeping.
   void attachComponent(std::unique_ptr<Component> c);
-  void setSceneInternal(Scene* s) { scene_ = s; }
-  void markDestroyedInternal() { life_->alive = false; }
+  void setSceneInternal(Scene* s);
+  void markDestroyedInternal();
   void removeChildInternal(Object* child);
   void setActiveSelfInternal(bool a);
   // Sets the parent without any lifecycle work (scene loading, copying).

@@ -1,8 +1,10 @@
 #include "engine/core/transform.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/core/object.h"
 
 namespace engine {
@@ -67,15 +69,41 @@ void Transform::setLocalScale(Vec3 s) {
   touch();
 }
 
-Mat4 Transform::localToWorldMatrix() const {
+void Transform::touch() { stamp_ = owner_.engine().nextTransformStampInternal(); }
+
+void Transform::refreshWorld() const {
+  if (worldAt_ == version()) return;
+  // Root first, each from its parent's, in the same order of operations as composing the
+  // parents' values with the child's; ancestors whose pose is already known keep it.
   const Lineage line(*this);
-  const Transform& root = line.fromRoot(0);
-  Mat4 m = Mat4::trs(root.localPosition_, root.localRotation_, root.localScale_);
-  for (size_t i = 1; i < line.size(); ++i) {
+  uint64_t v = 0;
+  const Transform* up = nullptr;
+  for (size_t i = 0; i < line.size(); ++i) {
     const Transform& t = line.fromRoot(i);
-    m = m * Mat4::trs(t.localPosition_, t.localRotation_, t.localScale_);
+    v = std::max(v, t.stamp_);
+    if (t.worldAt_ != v) {
+      const Mat4 local = Mat4::trs(t.localPosition_, t.localRotation_, t.localScale_);
+      t.world_ = up ? up->world_ * local : local;
+      t.worldRotation_ = up ? (up->worldRotation_ * t.localRotation_).normalized() : t.localRotation_;
+      t.inverseValid_ = false;
+      t.worldAt_ = v;
+    }
+    up = &t;
   }
-  return m;
+}
+
+Mat4 Transform::localToWorldMatrix() const {
+  refreshWorld();
+  return world_;
+}
+
+Mat4 Transform::worldToLocalMatrix() const {
+  refreshWorld();
+  if (!inverseValid_) {
+    inverse_ = world_.inverse();
+    inverseValid_ = true;
+  }
+  return inverse_;
 }
 
 Vec3 Transform::position() const {
@@ -90,10 +118,8 @@ void Transform::setPosition(Vec3 world) {
 
 Quat Transform::rotation() const {
   if (!parent()) return localRotation_;
-  const Lineage line(*this);
-  Quat q = line.fromRoot(0).localRotation_;
-  for (size_t i = 1; i < line.size(); ++i) q = (q * line.fromRoot(i).localRotation_).normalized();
-  return q;
+  refreshWorld();
+  return worldRotation_;
 }
 
 void Transform::setRotation(Quat world) {
@@ -144,7 +170,7 @@ void Transform::rotate(Vec3 axis, float degrees, Space space) {
 
 uint64_t Transform::version() const {
   uint64_t v = 0;
-  for (const Transform* t = this; t; t = t->parent()) v += t->localVersion_;
+  for (const Transform* t = this; t; t = t->parent()) v = std::max(v, t->stamp_);
   return v;
 }
 

@@ -47,7 +47,7 @@ class Transform {
   Vec3 right() const { return rotation() * Vec3::right(); }
 
   Mat4 localToWorldMatrix() const;
-  Mat4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+  Mat4 worldToLocalMatrix() const;
   Vec3 transformPoint(Vec3 local) const;
   Vec3 inverseTransformPoint(Vec3 world) const;
   Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
@@ -61,18 +61,32 @@ class Transform {
   void rotate(Vec3 eulerDegrees, Space space = Space::Self);
   void rotate(Vec3 axis, float degrees, Space space = Space::Self);
 
-  // Grows on every change to this transform or an ancestor's, so that caches (physics bodies,
-  // drawing) can tell when someone moved the object.
+  // Grows on every change to this transform or an ancestor's, or of its place in the hierarchy,
+  // so that caches (physics bodies, drawing) can tell when someone moved the object.
   uint64_t version() const;
 
+  // The object's parent changed (Object calls this).
+  void parentChangedInternal() { touch(); }
+
  private:
-  void touch() { ++localVersion_; }
+  // Every change takes a fresh stamp from the engine, larger than any before: the version (the
+  // largest stamp up the hierarchy) is then new after any change, whatever the hierarchy was.
+  void touch();
+  // Brings the world pose kept for this transform and its ancestors up to date.
+  void refreshWorld() const;
 
   Object& owner_;
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
-  uint64_t localVersion_ = 0;
+  uint64_t stamp_ = 0;
+  // The world pose, kept while the version stays what it was when it was worked out; the inverse
+  // matrix is worked out when first asked for.
+  mutable uint64_t worldAt_ = ~uint64_t{0};
+  mutable Mat4 world_;
+  mutable Quat worldRotation_;
+  mutable Mat4 inverse_;
+  mutable bool inverseValid_ = false;
 };
 
 }  // namespace engine

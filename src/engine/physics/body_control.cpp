@@ -59,8 +59,10 @@ void configureContinuous(BodyRecord& record) {
 void addToWorld(BodyRecord& record) {
   if (record.inWorld) return;
   const bool kinematic = record.owner->isKinematic();
-  record.world->addRigidBody(record.body.get(), kinematic ? kGroupKinematic : kGroupDynamic,
-                             kinematic ? kMaskKinematic : kMaskDynamic);
+  int mask = kinematic ? kMaskKinematic : kMaskDynamic;
+  if (!record.owner->solidToBodies()) mask &= ~(kGroupDynamic | kGroupKinematic | kGroupBodyTrigger);
+  if (!record.owner->detectTriggers()) mask &= ~(kGroupBodyTrigger | kGroupStaticTrigger);
+  record.world->addRigidBody(record.body.get(), kinematic ? kGroupKinematic : kGroupDynamic, mask);
   record.inWorld = true;
   updateSleepMode(record);
 }

@@ -100,6 +100,15 @@ struct BodyPart {
   btCollisionShape* shape = nullptr;
 };
 
+// What a vehicle's wheel rays may meet: the static geometry near it, kept while the rays stay
+// inside the box it was gathered for and the static geometry does not change.
+struct WheelGround {
+  std::vector<btCollisionObject*> statics;
+  btVector3 boxMin{0, 0, 0}, boxMax{0, 0, 0};
+  uint64_t version = ~uint64_t{0};
+  std::vector<btCollisionObject*> candidates;  // this step's: the statics and the bodies near
+};
+
 struct BodyRecord {
   RigidBody* owner = nullptr;
   btDiscreteDynamicsWorld* world = nullptr;
@@ -112,6 +121,7 @@ struct BodyRecord {
   bool shiftedHull = false;
   std::vector<BodyPart> parts;
   std::vector<WheelCollider*> wheels;
+  WheelGround ground;
   bool inWorld = false;
   bool shapeDirty = true;
   bool awake = false;  // awake when the step began
@@ -171,6 +181,9 @@ struct WheelStep {
   const RigidBody* owner = nullptr;  // the vehicle's component (its rays skip it)
   float dt = 0.02f;
   int groundedWheels = 1;  // of this vehicle, after the sensing phase
+  // What the vehicle's wheel rays may meet this step, gathered once for all its wheels; unset, each
+  // ray asks the broadphase itself.
+  const std::vector<btCollisionObject*>* candidates = nullptr;
 };
 
 }  // namespace engine::physics_detail

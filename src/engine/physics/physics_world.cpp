@@ -21,6 +21,7 @@ using physics_detail::BodyRecord;
 using physics_detail::ColliderGeometry;
 using physics_detail::ColliderRecord;
 using physics_detail::Handle;
+using physics_detail::handleOf;
 using physics_detail::JointRecord;
 using physics_detail::toBt;
 using physics_detail::toQuat;
@@ -34,6 +35,8 @@ constexpr float kMaxRayLength = 1e5f;
 // Bullet multiplies the frictions of the two sides: two default surfaces make 0.6.
 constexpr float kFriction = 0.775f;
 constexpr int kBumpStopRounds = 4;
+// Metres round a vehicle's wheel rays for which the static geometry under it is gathered at once.
+constexpr float kWheelGroundMargin = 2;
 
 // Swap-and-pop removal for lists whose entries remember their index.
 template <class T, class SlotOf>
@@ -84,6 +87,9 @@ struct PhysicsWorld::Impl {
   std::vector<IgnoredPair> ignored;
   bool dirty = false;
   bool boundsStale = true;
+  // Grows whenever static geometry is added, removed or moved: the wheels' gathered ground is
+  // gathered again then.
+  uint64_t staticVersion = 0;
   double stepTime = 0;  // game time of the last step
 
   RigidBody* nearestBody(Object& o, const PhysicsWorld* self) const {
@@ -112,6 +118,7 @@ struct PhysicsWorld::Impl {
   }
 
   void destroyColliderRecord(ColliderRecord* r) {
+    ++staticVersion;
     contacts.forget(&r->handle);
     world.removeRigidBody(r->object.get());
     r->collider->bindingInternal().record = nullptr;
@@ -195,6 +202,7 @@ struct PhysicsWorld::Impl {
       mask = physics_detail::kMaskStaticTrigger;
     }
     world.addRigidBody(&o, group, mask);
+    ++staticVersion;
     if (follows) o.forceActivationState(DISABLE_DEACTIVATION);
     rec->version = c.transform().version();
     rec->slot = colliderRecords.size();
@@ -410,6 +418,7 @@ struct PhysicsWorld::Impl {
       cr->object->setInterpolationWorldTransform(cr->object->getWorldTransform());
       world.updateSingleAabb(cr->object.get());
       cr->version = v;
+      ++staticVersion;
     }
   }
 
@@ -466,6 +475,7 @@ struct PhysicsWorld::Impl {
       if (rec->wheels.empty() || !rec->inWorld) continue;
       step.body = rec->body.get();
       step.owner = rec->owner;
+      step.candidates = gatherWheelGround(*rec, step);
       for (WheelCollider* w : rec->wheels) w->senseStepInternal(step);
       step.groundedWheels = 0;
       for (WheelCollider* w : rec->wheels) step.groundedWheels += w->isGrounded() ? 1 : 0;
@@ -480,10 +490,60 @@ struct PhysicsWorld::Impl {
     }
     step.body = nullptr;
     step.owner = nullptr;
+    step.candidates = nullptr;
     for (WheelCollider* w : loneWheels) {
       w->senseStepInternal(step);
       w->tyreStepInternal(step);
     }
+  }
+
+  // What the wheel rays of one vehicle may meet this step: the static geometry gathered for a box
+  // round the rays (again only once they leave it, or the static geometry changed), and the bodies
+  // whose bounds the rays' box overlaps. One search of the broadphase serves all the wheels, and
+  // most steps need none.
+  const std::vector<btCollisionObject*>* gatherWheelGround(BodyRecord& rec, const physics_detail::WheelStep& step) {
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    bool any = false;
+    for (WheelCollider* w : rec.wheels) {
+      btVector3 a, b;
+      if (!w->sensingRayInternal(step, a, b)) continue;
+      lo.setMin(a);
+      lo.setMin(b);
+      hi.setMax(a);
+      hi.setMax(b);
+      any = true;
+    }
+    if (!any) return nullptr;
+    physics_detail::WheelGround& g = rec.ground;
+    const bool inside = g.version == staticVersion && lo.x() >= g.boxMin.x() && lo.y() >= g.boxMin.y() &&
+                        lo.z() >= g.boxMin.z() && hi.x() <= g.boxMax.x() && hi.y() <= g.boxMax.y() &&
+                        hi.z() <= g.boxMax.z();
+    if (!inside) {
+      const btVector3 margin(kWheelGroundMargin, kWheelGroundMargin, kWheelGroundMargin);
+      g.boxMin = lo - margin;
+      g.boxMax = hi + margin;
+      g.version = staticVersion;
+      g.statics.clear();
+      auto isStatic = [](btBroadphaseProxy*, btCollisionObject* o) {
+        const Handle* h = handleOf(o);
+        return h && h->kind == Handle::Kind::Static;
+      };
+      // Static geometry stands in the fixed tree, or in the moving one for a while after it was
+      // added or moved.
+      physics_detail::collectInBox(broadphase.m_sets[0], g.boxMin, g.boxMax, isStatic, g.statics);
+      physics_detail::collectInBox(broadphase.m_sets[1], g.boxMin, g.boxMax, isStatic, g.statics);
+    }
+    g.candidates.assign(g.statics.begin(), g.statics.end());
+    if (rec.owner->solidToBodies()) {
+      physics_detail::RayQuery filter(lo, hi, rec.owner, false);
+      for (auto& other : bodies) {
+        if (other.get() == &rec || !other->inWorld) continue;
+        btBroadphaseProxy* proxy = other->body->getBroadphaseHandle();
+        if (!proxy || !TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) continue;
+        if (filter.needsCollision(proxy)) g.candidates.push_back(other->body.get());
+      }
+    }
+    return &g.candidates;
   }
 
   void writeBack() {
@@ -816,6 +876,49 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
   hit.object = hit.collider ? &hit.collider->object() : nullptr;
   hit.rigidBody = h ? h->body : nullptr;
   return true;
+}
+
+namespace {
+
+// Collects the bodies a contact test meets, closer than its threshold.
+class TouchingBodies : public btCollisionWorld::ContactResultCallback {
+ public:
+  TouchingBodies(const btCollisionObject& self, float margin) : self_(self) { m_closestDistanceThreshold = margin; }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const Handle* h = handleOf(other);
+    return other != &self_ && h && h->kind == Handle::Kind::Body && h->body;
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    if (cp.getDistance() > m_closestDistanceThreshold) return 0;
+    const btCollisionObject* other =
+        a->getCollisionObject() == &self_ ? b->getCollisionObject() : a->getCollisionObject();
+    if (const Handle* h = handleOf(other);
+        h && h->body && std::find(found.begin(), found.end(), h->body) == found.end())
+      found.push_back(h->body);
+    return 0;
+  }
+  std::vector<RigidBody*> found;
+
+ private:
+  const btCollisionObject& self_;
+};
+
+}  // namespace
+
+std::vector<RigidBody*> PhysicsWorld::bodiesTouching(const RigidBody& body, float margin) {
+  flush();
+  const BodyRecord* rec = body.bindingInternal().record;
+  if (!rec || !rec->inWorld || body.bindingInternal().world != this) return {};
+  Impl& m = *impl_;
+  if (m.boundsStale) {
+    m.world.updateAabbs();
+    m.boundsStale = false;
+  }
+  TouchingBodies touching(*rec->body, std::max(0.0f, margin));
+  m.world.contactTest(rec->body.get(), touching);
+  return touching.found;
 }
 
 float PhysicsWorld::interpolationAlpha() const {

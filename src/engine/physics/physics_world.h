@@ -19,6 +19,7 @@
 // Ray casts see the world as of the last step plus whatever was added since.
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
@@ -70,6 +71,9 @@ class PhysicsWorld : public System {
   bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool hitTriggers = false,
                const RigidBody* ignore = nullptr);
 
+  // The other rigid bodies whose solid shapes come within `margin` metres of `body`'s (or overlap
+  // it), whether or not either is solid to bodies; empty while `body` is not simulated.
+  std::vector<RigidBody*> bodiesTouching(const RigidBody& body, float margin = 0);
   // Keeps two bodies from colliding with each other (or lets them again), for as long as both stay
   // in the world: a body that leaves it (disabled, destroyed) drops its pairs.
   void ignoreCollisions(RigidBody& a, RigidBody& b, bool ignore = true);

@@ -16,6 +16,7 @@ bool RayQuery::needsCollision(btBroadphaseProxy* proxy) const {
   const Handle* h = handleOf(object);
   if (!h) return false;
   if (!hitTriggers_ && h->isTrigger()) return false;
+  if (h->body && (skipBodies_ || !h->body->solidToBodies())) return false;
   if (!ignore_) return true;
   if (h->body == ignore_) return false;
   // Nor what that body is kept apart from: a bike's wheels do not stand on its fallen rider.
@@ -136,17 +137,32 @@ bool isExactKind(const btCollisionShape* shape) {
   return t == BOX_SHAPE_PROXYTYPE || t == SPHERE_SHAPE_PROXYTYPE;
 }
 
-}  // namespace
-
-void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query) {
-  Candidates candidates(from, to, query);
-  world.getBroadphase()->rayTest(from, to, candidates);
+// Tests the candidates (each already known to be crossed by the segment's bounds test) exactly.
+void testCandidates(btCollisionObject* const* objects, size_t count, const btVector3& from, const btVector3& to,
+                    RayQuery& query, bool checkBounds) {
   btTransform rayFrom, rayTo;
   rayFrom.setIdentity();
   rayFrom.setOrigin(from);
   rayTo.setIdentity();
   rayTo.setOrigin(to);
-  for (btCollisionObject* obj : candidates.objects) {
+  btVector3 dir = to - from;
+  const btScalar len = dir.length();
+  if (len > 0) dir /= len;
+  btVector3 inverse;
+  unsigned signs[3];
+  for (int i = 0; i < 3; ++i) {
+    inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+    signs[i] = inverse[i] < 0;
+  }
+  for (size_t k = 0; k < count; ++k) {
+    btCollisionObject* obj = objects[k];
+    if (checkBounds) {
+      const btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
+      if (!proxy) continue;
+      const btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+      btScalar lambda = 0;
+      if (!btRayAabb2(from, inverse, signs, bounds, lambda, 0, len)) continue;
+    }
     const btCollisionShape* shape = obj->getCollisionShape();
     const btTransform& pose = obj->getWorldTransform();
     btScalar fraction = 1;
@@ -170,6 +186,19 @@ void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to
     }
     btCollisionWorld::rayTestSingle(rayFrom, rayTo, obj, shape, pose, query);
   }
+}
+
+}  // namespace
+
+void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query) {
+  Candidates candidates(from, to, query);
+  world.getBroadphase()->rayTest(from, to, candidates);
+  testCandidates(candidates.objects.data(), candidates.objects.size(), from, to, query, false);
+}
+
+void castRayAmong(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,
+                  RayQuery& query) {
+  testCandidates(candidates.data(), candidates.size(), from, to, query, true);
 }
 
 Collider* RayQuery::hitCollider() const {

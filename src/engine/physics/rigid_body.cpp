@@ -32,8 +32,10 @@ void RigidBody::describe(TypeBuilder<RigidBody>& t) {
   t.field("interpolate", &RigidBody::interpolate_);
   t.field("centerOfMass", &RigidBody::centerOfMass_);
   t.field("continuousCollision", &RigidBody::continuous_);
+  t.field("detectTriggers", &RigidBody::detectTriggers_);
   t.field("sleepLinearThreshold", &RigidBody::sleepLinear_);
   t.field("sleepAngularThreshold", &RigidBody::sleepAngular_);
+  t.property("solidToBodies", &RigidBody::solidToBodies);
 }
 
 RigidBody::~RigidBody() {
@@ -89,6 +91,27 @@ void RigidBody::setKinematic(bool on) {
   b->clearForces();
   physics_detail::addToWorld(rec);
   if (!on) b->activate(true);
+}
+
+void RigidBody::setSolidToBodies(bool on) {
+  if (solidToBodies_ == on) return;
+  solidToBodies_ = on;
+  if (!live()) return;
+  // The broadphase keeps the filter a body was added with: take it out and put it back.
+  physics_detail::BodyRecord& rec = *binding_.record;
+  physics_detail::removeFromWorld(rec);
+  physics_detail::addToWorld(rec);
+  rec.body->activate(true);
+}
+
+void RigidBody::setDetectTriggers(bool on) {
+  if (detectTriggers_ == on) return;
+  detectTriggers_ = on;
+  if (!live()) return;
+  physics_detail::BodyRecord& rec = *binding_.record;
+  physics_detail::removeFromWorld(rec);
+  physics_detail::addToWorld(rec);
+  rec.body->activate(true);
 }
 
 void RigidBody::setSleepThresholds(float linear, float angular) {

@@ -18,6 +18,10 @@
 //    from code teleports the body (its velocity stays). interpolatedPose() gives the pose between
 //    the last two steps for drawing.
 //  - A kinematic body follows its transform and pushes dynamic bodies; forces do not move it.
+//  - A body that is not solid to bodies still stands on static geometry and meets triggers, but
+//    passes through every other body, ray casts and wheels look through it, and its own wheels
+//    stand on static geometry only: a vehicle put down where another one stands waits in it
+//    without either being pushed away.
 
 #include "engine/core/component.h"
 #include "engine/core/field_codecs.h"
@@ -93,6 +97,12 @@ class RigidBody : public Component {
   void setInterpolation(bool on) { interpolate_ = on; }
   bool continuousCollision() const { return continuous_; }
   void setContinuousCollision(bool on);
+  bool solidToBodies() const { return solidToBodies_; }
+  void setSolidToBodies(bool on);
+  // Off: trigger volumes neither notice the body nor report it, and the physics step spends
+  // nothing on testing it against them (a car that finds its zones by itself).
+  bool detectTriggers() const { return detectTriggers_; }
+  void setDetectTriggers(bool on);
   // Below both speeds (m/s, rad/s) for two seconds a body goes to sleep, with everything it
   // touches or is joined to; a jointed body such as a rag doll jitters too much for the defaults.
   float sleepLinearThreshold() const { return sleepLinear_; }
@@ -160,6 +170,8 @@ class RigidBody : public Component {
   bool isKinematic_ = false;
   bool interpolate_ = false;
   bool continuous_ = true;
+  bool solidToBodies_ = true;
+  bool detectTriggers_ = true;
   float sleepLinear_ = 0.05f;
   float sleepAngular_ = 0.05f;
   OptionalVec3 centerOfMass_;

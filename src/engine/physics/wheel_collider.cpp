@@ -51,6 +51,7 @@
 #include "engine/physics/bullet_bridge.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/ray_query.h"
+#include "engine/physics/rigid_body.h"
 
 namespace engine {
 
@@ -189,6 +190,13 @@ RigidBody* WheelCollider::attachedRigidBody() const {
   return binding_.owner;
 }
 
+void WheelCollider::getLocalPose(Vec3& position, Quat& rotation) const {
+  const float sy = transform().lossyScale().y;
+  const float drop = hasPose_ ? drop_ : suspensionDistance;
+  position = center - Vec3::up() * (std::fabs(sy) > 1e-9f ? drop / sy : drop);
+  rotation = (Quat::angleAxis(steerAngle, Vec3::up()) * Quat::angleAxis(spinAngle_, Vec3::right())).normalized();
+}
+
 void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
   const Transform& t = transform();
   const Quat q = t.rotation();
@@ -201,22 +209,56 @@ float WheelCollider::spinInertia() const {
   return std::max(mass, 0.01f) * r * r * 0.5f;  // a solid disc
 }
 
+namespace {
+
+// Where the wheel's centre at full compression is this step, its up axis, and how far the body's
+// fall within the step carries it.
+struct SensingFrame {
+  Vec3 c, up;
+  float fall = 0;
+};
+
+SensingFrame sensingFrame(const WheelCollider& w, const physics_detail::WheelStep& step) {
+  const Transform& t = w.transform();
+  SensingFrame f;
+  f.up = t.rotation() * Vec3::up();
+  f.c = t.transformPoint(w.center);
+  if (step.body) {
+    const btRigidBody& body = *step.body;
+    const btVector3 bc = toBt(f.c), bu = toBt(f.up);
+    f.fall = std::max(0.0f, -body.getVelocityInLocalPoint(bc - body.getCenterOfMassPosition()).dot(bu)) * step.dt;
+  }
+  return f;
+}
+
+}  // namespace
+
+bool WheelCollider::sensingRayInternal(const physics_detail::WheelStep& step, btVector3& from, btVector3& to) const {
+  if (!step.body || !step.world) return false;
+  const SensingFrame f = sensingFrame(*this, step);
+  const float r = std::max(radius, 0.01f);
+  const float d = std::max(suspensionDistance, 0.0f);
+  from = toBt(f.c) + toBt(f.up) * (r + f.fall);
+  to = toBt(f.c) - toBt(f.up) * (d + r + f.fall);
+  return true;
+}
+
 void WheelCollider::senseStepInternal(physics_detail::WheelStep& step) {
   const float dt = step.dt;
   const float r = std::max(radius, 0.01f);
   const float d = std::max(suspensionDistance, 0.0f);
   const float inertia = spinInertia();
 
-  const Transform& t = transform();
-  const Quat q = t.rotation();
-  const Vec3 up = q * Vec3::up();
-  const Vec3 c = t.transformPoint(center);
+  const SensingFrame f = sensingFrame(*this, step);
+  const Vec3 up = f.up;
+  const Vec3 c = f.c;
   grounded_ = false;
   stopAhead_ = false;
   hit_ = {};
   compression_ = 0;
   ground_ = nullptr;
   wheelCentre_ = c - up * d;
+  drop_ = d;
   hasPose_ = true;
 
   omega_ += motorTorque * dt / inertia;
@@ -224,12 +266,13 @@ void WheelCollider::senseStepInternal(physics_detail::WheelStep& step) {
 
   btRigidBody& body = *step.body;
   const btVector3 bc = toBt(c), bu = toBt(up);
-  const float fall = std::max(0.0f, -body.getVelocityInLocalPoint(bc - body.getCenterOfMassPosition()).dot(bu)) * dt;
-  const float lift = r + fall;
-  const float reach = d + r + fall;
+  const float lift = r + f.fall;
+  const float reach = d + r + f.fall;
   const btVector3 from = bc + bu * lift, to = bc - bu * reach;
   physics_detail::RayQuery ray(from, to, step.owner, false);
-  physics_detail::castRay(*step.world, from, to, ray);
+  if (step.owner && !step.owner->solidToBodies()) ray.skipBodies();
+  if (step.candidates) physics_detail::castRayAmong(*step.candidates, from, to, ray);
+  else physics_detail::castRay(*step.world, from, to, ray);
   if (!ray.hasHit()) return;
 
   const float h = ray.m_closestHitFraction * (lift + reach) - lift;
@@ -251,7 +294,8 @@ void WheelCollider::senseStepInternal(physics_detail::WheelStep& step) {
 
   grounded_ = true;
   compression_ = d > 0 ? travel_ / d : 1;
-  wheelCentre_ = c - up * std::clamp(h - r, 0.0f, d);
+  drop_ = std::clamp(h - r, 0.0f, d);
+  wheelCentre_ = c - up * drop_;
 
   closing_ = -contact.velocity().dot(n) / std::max(n.dot(bu), 0.5f);
   springForce_ = suspensionSpring.spring * (std::min(travel_, d) - suspensionSpring.targetPosition * d);

@@ -18,6 +18,8 @@
 
 class btCollisionObject;
 
+class btVector3;
+
 namespace engine {
 
 class Collider;
@@ -89,6 +91,9 @@ class WheelCollider : public Component {
   bool getGroundHit(WheelHit& hit) const;
   // Where the wheel is drawn: its centre on the suspension and its steered, spinning rotation.
   void getWorldPose(Vec3& position, Quat& rotation) const;
+  // The same pose in the wheel object's own space: what a model hung under it shows. Costs no
+  // walk up the hierarchy beyond its scale.
+  void getLocalPose(Vec3& position, Quat& rotation) const;
   // 0 fully extended … 1 fully compressed (beyond 1 while bottomed out).
   float suspensionCompression() const { return compression_; }
   RigidBody* attachedRigidBody() const;
@@ -97,6 +102,8 @@ class WheelCollider : public Component {
   // body before the next: find the ground and the spring force (all from the same velocities),
   // push the body up, hold it off the bump stops (repeated until no wheel needs it), then the tyre
   // forces (so that each tyre sees the body carried by all its springs, not kicked by one).
+  // The segment this step's suspension ray covers; false when the wheel casts none.
+  bool sensingRayInternal(const physics_detail::WheelStep& step, btVector3& from, btVector3& to) const;
   void senseStepInternal(physics_detail::WheelStep& step);
   void supportStepInternal(physics_detail::WheelStep& step);
   bool bumpStopStepInternal(physics_detail::WheelStep& step);  // true when it had to act
@@ -121,6 +128,7 @@ class WheelCollider : public Component {
   bool grounded_ = false;
   WheelHit hit_;
   Vec3 wheelCentre_;
+  float drop_ = 0;  // how far the centre hangs below `center` along the wheel's up axis, metres
   bool hasPose_ = false;
   // Carried from the suspension phase to the tyre phase.
   const btCollisionObject* ground_ = nullptr;

@@ -10,6 +10,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/camera.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/frustum.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/gl_program.h"
@@ -400,6 +401,8 @@ struct Renderer::Impl {
   std::vector<Instance> blobs;
   std::shared_ptr<Mesh> blobQuad;
 
+  // Adds the debug view's boxes of this frame to the transparent meshes.
+  void addDebugBoxes(Engine& engine, Vec3 eye, Stats& stats);
   bool cullingOn = true;
   bool mirrored = false;
   bool offsetOn = false;
@@ -775,6 +778,7 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
   const size_t firstBlob = instances.size();
   instances.insert(instances.end(), blobs.begin(), blobs.end());
 
+  addDebugBoxes(engine, eye, stats);
   std::sort(blended.begin(), blended.end(), [](const Blended& a, const Blended& b) { return a.distance > b.distance; });
   for (const Blended& b : blended) {
     blendedDraws.push_back({b.key, instances.size(), 1});
@@ -879,6 +883,26 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
   gl::FrontFace(GL_CW);
   gl::Disable(GL_POLYGON_OFFSET_FILL);
   offsetOn = false;
+}
+
+void Renderer::Impl::addDebugBoxes(Engine& engine, Vec3 eye, Stats& stats) {
+  const DebugDraw* debug = debugDraw(engine);
+  if (!debug || !debug->enabled() || debug->boxes().empty()) return;
+  const GpuMesh* cube = meshes.get(sharedPrimitive(PrimitiveType::Box));
+  if (!cube) return;
+  for (const DebugDraw::Box& b : debug->boxes()) {
+    Material m;
+    m.color = b.color;
+    m.transparent = true;
+    m.unlit = true;
+    m.doubleSided = true;
+    const Mat4 model = b.localToWorld * Mat4::translate(b.center) * Mat4::scale(b.size);
+    float nm[9];
+    const bool mirror = normalMatrix(model, nm);
+    blended.push_back(
+        {(model.transformPoint({}) - eye).sqrMagnitude(), keyFor(m, *cube, mirror), makeInstance(model, nm, m)});
+    ++stats.objectsDrawn;
+  }
 }
 
 // ---- the system --------------------------------------------------------------------------------

@@ -58,9 +58,11 @@ bool UiSystem::screenPointToLocal(const Object& o, Vec2 screen, Vec2& local) con
 
 std::vector<Canvas*> UiSystem::canvasesInOrder() const {
   std::vector<Canvas*> out;
-  for (Object* o : engine_.allActiveObjects())
-    if (auto* c = o->getComponent<Canvas>(); c && c->isActiveAndEnabled() && !(o->parent() && canvasOf(*o->parent())))
+  for (Canvas* c : engine_.findAllComponents<Canvas>()) {
+    const Object& o = c->object();
+    if (o.getComponent<Canvas>() == c && c->isActiveAndEnabled() && !(o.parent() && canvasOf(*o.parent())))
       out.push_back(c);
+  }
   // Nested canvases draw with their parents; top-level ones by sort order, then scene order.
   std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
   return out;
