@@ -54,6 +54,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   cli.add_option("--bike", o.bike, "Ride bike 1 to 7 (kept as the chosen bike, as the garage does)")
       ->check(CLI::Range(1, 7));
   cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 toggles)");
+  cli.add_flag("--gles", o.gles, "Draw with an OpenGL ES 3.0 context (the phones' renderer) instead of desktop OpenGL");
   cli.add_option("--ad-consent", o.adConsent, "The player's region for ad consent")
       ->check(CLI::IsMember({"required", "not-required"}));
   cli.add_option("--ad-fill", o.adFill, "Share of ad loads that succeed, 0 to 1")->check(CLI::Range(0.0, 1.0));

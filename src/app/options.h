@@ -25,6 +25,8 @@ struct Options {
   int width = 1280;
   int height = 720;
   bool fullscreen = false;
+  // An OpenGL ES 3.0 context, as phones have, instead of desktop OpenGL.
+  bool gles = false;
   // The bike to ride, 1 ... 7, stored as the chosen one ("CarNo") before the first scene starts.
   std::optional<int> bike;
   // The local ad network's behaviour for this run.

@@ -13,6 +13,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/format.h"
 #include "engine/input/sdl_input.h"
+#include "engine/render/render_stats.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/window.h"
@@ -93,6 +94,7 @@ int runWindowedLoop(engine::Engine& engine, const Options& options, std::ostream
   // --fullscreen holds for this run only; the stored choice stays as it was.
   config.fullscreen = options.fullscreen || graphics.fullscreen;
   config.vsync = graphics.vsync;
+  config.gles = options.gles;
   s.window = engine::Window::open(config, error);
   if (!s.window) {
     err << "error: no game window: " << error << "\n";
@@ -104,6 +106,10 @@ int runWindowedLoop(engine::Engine& engine, const Options& options, std::ostream
     return 1;
   }
   s.renderer = &engine.addSystem(std::move(renderer));
+  // The counts of each frame, for scripts and the F3 overlay, in every scene.
+  engine::Object* stats = engine.createObject("RenderStats");
+  stats->addComponent<engine::RenderStats>();
+  engine.keepAcrossLoads(stats);
   engine.log().info("Window: OpenGL " + s.window->description() + (s.window->vsync() ? ", vsync" : ", no vsync"));
   s.controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   s.input = std::make_unique<engine::SdlInput>(engine.input());

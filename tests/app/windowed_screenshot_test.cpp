@@ -2,16 +2,17 @@
 //   xvfb-run -a -s "-screen 0 1280x720x24" app_tests --gtest_filter='WindowedScreenshot*'
 // ) and checks the picture a player would see of a small scene.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 #include <stb_image.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/windowed.h"
 #include "engine/render/render_components.h"
@@ -20,6 +21,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "support/engine_fixture.h"
+#include "support/pictures.h"
 
 // The system's graphics and desktop libraries keep allocations until the process ends, some in
 // libraries that are unloaded before the leak check runs; those are kept loaded (below) so that
@@ -28,18 +30,11 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-// Keeps every library loaded so far in memory for good; a scene component runs it once the
-// window and its driver are up.
+// Keeps the libraries loaded so far for good once the window and its driver are up (see
+// pinLoadedLibraries).
 class PinLoadedLibraries : public engine::Component {
  public:
-  void onStart() override {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-          if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-          return 0;
-        },
-        nullptr);
-  }
+  void onStart() override { testing_support::pinLoadedLibraries(); }
 };
 
 bool haveDisplay() {
@@ -103,38 +98,55 @@ const char* kScene = R"({"objects": [
 class WindowedScreenshot : public testing_support::EngineFixture {
  protected:
   WindowedScreenshot() {
+    std::filesystem::create_directories(assetDir() / "fonts");
+    for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+      std::filesystem::copy_file(std::filesystem::path(TT_DEFAULT_ASSET_DIR) / "fonts" / f, assetDir() / "fonts" / f);
+    setUpEngine();
+  }
+  void setUpEngine() {
     engine::registerUiComponents(eng().types());
     engine::registerRenderComponents(eng().types());
     eng().types().add<PinLoadedLibraries>("PinLoadedLibraries");
     eng().addSystem(std::make_unique<engine::TextureLibrary>(eng(), true));
     eng().addSystem(std::make_unique<engine::UiSystem>(eng()));
-    std::filesystem::create_directories(assetDir() / "fonts");
-    for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
-      std::filesystem::copy_file(std::filesystem::path(TT_DEFAULT_ASSET_DIR) / "fonts" / f, assetDir() / "fonts" / f);
+  }
+  // The small scene at half a second, in a 640 x 360 window on desktop OpenGL or OpenGL ES, from a
+  // fresh engine each time.
+  void shoot(bool gles, Picture& pic) {
+    resetEngine();
+    setUpEngine();
+    loadSceneJson(kScene);
+    app::Options options;
+    options.width = 640;
+    options.height = 360;
+    options.gles = gles;
+    const std::string file = (data_.path() / (gles ? "shot-es.png" : "shot.png")).string();
+    options.screenshots = {{file, 0.5}};
+    std::ostringstream out, err;
+    ASSERT_EQ(app::runWindowedLoop(eng(), options, out, err), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_NE(out.str().find("screenshot " + file), std::string::npos) << out.str();
+    EXPECT_EQ(logText().find("Fonts:"), std::string::npos) << logText();
+    EXPECT_NE(logText().find(gles ? "Window: OpenGL ES 3" : "Window: OpenGL "), std::string::npos) << logText();
+    if (!gles) {
+      EXPECT_EQ(logText().find("Window: OpenGL ES"), std::string::npos) << logText();
+    }
+    ASSERT_NE(eng().system<engine::Renderer>(), nullptr);
+    int channels = 0;
+    pic.data.reset(stbi_load(file.c_str(), &pic.width, &pic.height, &channels, 3));
+    ASSERT_TRUE(pic.data) << "no PNG at " << file;
+    ASSERT_EQ(pic.width, 640);
+    ASSERT_EQ(pic.height, 360);
   }
 };
 
-TEST_F(WindowedScreenshot, ShowsTheSkyTheGroundTheBoxAndTheUi) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display to open a window on";
-  loadSceneJson(kScene);
-  app::Options options;
-  options.width = 640;
-  options.height = 360;
-  const std::string file = (data_.path() / "shot.png").string();
-  options.screenshots = {{file, 0.5}};
-  std::ostringstream out, err;
-  ASSERT_EQ(app::runWindowedLoop(eng(), options, out, err), 0) << err.str();
-  EXPECT_EQ(err.str(), "");
-  EXPECT_NE(out.str().find("screenshot " + file), std::string::npos) << out.str();
-  EXPECT_EQ(logText().find("Fonts:"), std::string::npos) << logText();
-  ASSERT_NE(eng().system<engine::Renderer>(), nullptr);
+class WindowedScreenshotOn : public WindowedScreenshot, public testing::WithParamInterface<bool> {};
 
+TEST_P(WindowedScreenshotOn, ShowsTheSkyTheGroundTheBoxAndTheUi) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display to open a window on";
   Picture pic;
-  int channels = 0;
-  pic.data.reset(stbi_load(file.c_str(), &pic.width, &pic.height, &channels, 3));
-  ASSERT_TRUE(pic.data) << "no PNG at " << file;
-  ASSERT_EQ(pic.width, 640);
-  ASSERT_EQ(pic.height, 360);
+  shoot(GetParam(), pic);
+  if (HasFatalFailure()) return;
   const int w = pic.width, h = pic.height;
 
   // Sky at the top (beside the title), lit green ground at the bottom left.
@@ -171,6 +183,58 @@ TEST_F(WindowedScreenshot, ShowsTheSkyTheGroundTheBoxAndTheUi) {
     }
   EXPECT_GT(dark, total / 50) << "the title's letters";
   EXPECT_LT(dark, total / 2) << "the title's letters";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windowed, WindowedScreenshotOn, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Es" : "Desktop"; });
+
+TEST_F(WindowedScreenshot, DesktopAndEsDrawTheSamePicture) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display to open a window on";
+  Picture desktop, es;
+  shoot(false, desktop);
+  shoot(true, es);
+  if (HasFatalFailure()) return;
+  double sum[3] = {0, 0, 0};
+  for (int y = 0; y < desktop.height; ++y)
+    for (int x = 0; x < desktop.width; ++x) {
+      const auto a = desktop.at(x, y), b = es.at(x, y);
+      sum[0] += std::abs(a.r - b.r), sum[1] += std::abs(a.g - b.g), sum[2] += std::abs(a.b - b.b);
+    }
+  const double n = static_cast<double>(desktop.width) * desktop.height;
+  for (double c : sum) EXPECT_LE(c / n, 2.0) << sum[0] / n << ", " << sum[1] / n << ", " << sum[2] / n;
+}
+
+TEST_F(WindowedScreenshot, ScriptsReadTheFrameCountsAndF3ShowsTheOverlay) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display to open a window on";
+  loadSceneJson(kScene);
+  const auto script = data_.path() / "stats.tts";
+  std::ofstream(script) << "wait 0.2\n"
+                           "expect field RenderStats.objectsDrawn = 2\n"
+                           "expect field RenderStats.overlay = false\n"
+                           "print RenderStats.uiDrawCalls\n"
+                           "key tap f3\n"
+                           "frames 2\n"
+                           "expect field RenderStats.overlay = true\n"
+                           "print RenderStats.uiDrawCalls\n"
+                           "print RenderStats.drawCalls\n";
+  app::Options options;
+  options.width = 640;
+  options.height = 360;
+  options.script = script.string();
+  std::ostringstream out, err;
+  ASSERT_EQ(app::runWindowedLoop(eng(), options, out, err), 0) << err.str() << out.str();
+  std::istringstream lines(out.str());
+  std::vector<int> ui;
+  int draws = -1;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("RenderStats.uiDrawCalls = ", 0) == 0) ui.push_back(std::stoi(line.substr(26)));
+    if (line.rfind("RenderStats.drawCalls = ", 0) == 0) draws = std::stoi(line.substr(24));
+  }
+  ASSERT_EQ(ui.size(), 2u) << out.str();
+  EXPECT_GT(ui[0], 0);
+  EXPECT_GT(ui[1], ui[0]) << "the overlay draws on the GUI pass";
+  // The ground and the box (two meshes, so two draws), the sky and the UI.
+  EXPECT_EQ(draws, 3 + ui[1]) << out.str();
 }
 
 TEST_F(WindowedScreenshot, AScreenshotThatCannotBeWrittenEndsTheRunWithAnError) {

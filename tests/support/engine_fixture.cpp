@@ -29,6 +29,11 @@ TempDir::~TempDir() {
 EngineFixture::EngineFixture() {
   std::filesystem::create_directories(assets_.path() / "scenes");
   std::filesystem::create_directories(assets_.path() / "prefabs");
+  resetEngine();
+}
+
+void EngineFixture::resetEngine() {
+  engine_.reset();
   engine::Engine::Config cfg;
   cfg.assetDir = assets_.path();
   cfg.buildList = {"Splash", "Menu", "Selection", "GamePlay"};

@@ -32,6 +32,9 @@ class EngineFixture : public ::testing::Test {
   ~EngineFixture() override;
 
   engine::Engine& eng() { return *engine_; }
+  // A fresh engine in place of the current one (the asset and data folders stay); components
+  // and systems the test added must be added again.
+  void resetEngine();
   // Makes the JSON text the active scene (as if loaded from a file) and creates its objects.
   void loadSceneJson(const std::string& json, const std::string& name = "Test");
   // Writes a scene file into the fixture's asset folder so that scene loads by name find it.

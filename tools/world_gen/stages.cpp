@@ -211,9 +211,13 @@ Json buildGarageStage() {
   Json table = node("Turntable", {0, 0.18, 0});
   addChild(table, shape("Disc", {0, 0.025, 0}, {2.7, 0.025, 2.7}, {"cylinder", {0.5, 0.52, 0.56, 1}}));
   addChild(table, shape("Ring", {0, 0.03, 0}, {2.4, 0.022, 2.4}, {"cylinder", {0.34, 0.35, 0.38, 1}}));
-  for (int page = 1; page <= 7; ++page)
-    addChild(table, prefab(std::string("garage_bike_") + kRideBikes[page - 1], "Bike" + std::to_string(page),
-                           {0, 0.05, 0}, {0, 235, 0}));
+  // The garage switches the bikes as the player pages, so they are kept out of the static batches.
+  for (int page = 1; page <= 7; ++page) {
+    Json bike = prefab(std::string("garage_bike_") + kRideBikes[page - 1], "Bike" + std::to_string(page), {0, 0.05, 0},
+                       {0, 235, 0});
+    bike["static"] = false;
+    addChild(table, bike);
+  }
   addChild(stand, table);
   addChild(stand,
            shape("Beam", {0, 3.05, 0}, {2.9, 2.95, 2.9}, {"cylinder", {1, 0.96, 0.86, 0.06}, "", 1, 1, true, true}));
@@ -227,9 +231,11 @@ Json buildGarageStage() {
   addChild(podium, shape("Podium", {0, 0.08, 0}, {1.8, 0.08, 1.8}, {"cylinder", {0.14, 0.14, 0.16, 1}}));
   Json spinner = node("Spinner", {0, 0.16, 0});
   addComponent(spinner, {{"type", "Turntable"}, {"speed", 10}});
-  for (int rider = 1; rider <= 4; ++rider)
-    addChild(spinner,
-             prefab("garage_rider_" + std::to_string(rider), "Rider" + std::to_string(rider), {}, {0, 233.5, 0}));
+  for (int rider = 1; rider <= 4; ++rider) {
+    Json standing = prefab("garage_rider_" + std::to_string(rider), "Rider" + std::to_string(rider), {}, {0, 233.5, 0});
+    standing["static"] = false;
+    addChild(spinner, standing);
+  }
   addChild(podium, spinner);
   addChild(podium, shape("Spot", {0, 5.97, 0}, {1.2, 0.02, 1.2}, {"cylinder", {1, 0.98, 0.92, 1}, "", 1, 1, true}));
   addChild(root, podium);

@@ -187,6 +187,8 @@ Json buildTraffic(const TrafficLayout& city) {
   // Lane arrows, one set per stretch for traffic on the right ("RoadMark") and one for traffic
   // on the left ("RoadMarkRev"); the spawner shows one set.
   Json marks = node("RoadMarkings");
+  // The spawner switches the sets, so they are kept out of the static batches.
+  marks["static"] = false;
   for (const auto& [a, b] : stretches) {
     const double dx = b.x - a.x, dz = b.z - a.z, len = std::hypot(dx, dz);
     const double hx = dx / len, hz = dz / len, rx = hz, rz = -hx;

@@ -101,7 +101,10 @@ int main(int argc, char** argv) {
       }
     }
   }
-  for (const auto& [name, object] : prefabs) {
+  for (auto& [name, object] : prefabs) {
+    // The stages never change once their scene is made (what moves on them carries a component
+    // that says so): the renderer may merge them.
+    if (name == "city" || name == "menu_backdrop" || name == "garage_stage") object["static"] = true;
     const auto file = assets / "prefabs" / (name + ".json");
     if (!writeText(file, world_gen::formatObject(object))) {
       std::fprintf(stderr, "world_gen: cannot write %s\n", file.string().c_str());

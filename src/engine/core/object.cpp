@@ -17,6 +17,12 @@ Object* Object::root() {
   return o;
 }
 
+bool Object::isStatic() const {
+  for (const Object* o = this; o; o = o->parent_)
+    if (o->static_) return *o->static_;
+  return false;
+}
+
 void Object::refreshActiveInTree() {
   engine_.structureChangedInternal();
   // Only objects whose answer changes pass the change on to their children.

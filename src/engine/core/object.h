@@ -3,6 +3,7 @@
 // the components that give it behaviour.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,13 @@ class Object {
   bool isTemplate() const { return template_; }
   void setTemplateInternal(bool t) { template_ = t; }
 
+  // Whether the scene file promises that the object stays where it is and as it is (its "static"
+  // flag): the renderer may then merge it with its neighbours. An object without a flag of its
+  // own takes its nearest ancestor's, and none at all means not static.
+  bool isStatic() const;
+  std::optional<bool> staticSelf() const { return static_; }
+  void setStatic(std::optional<bool> s) { static_ = s; }
+
  private:
   Engine& engine_;
   Scene* scene_ = nullptr;
@@ -112,6 +120,7 @@ class Object {
   std::string tag_ = "Untagged";
   bool activeSelf_ = true;
   bool template_ = false;
+  std::optional<bool> static_;
   // This object and all its ancestors are switched on. Kept up to date whenever an object is
   // switched or moves to another parent, so that asking costs nothing however deep the tree.
   bool activeInTree_ = true;

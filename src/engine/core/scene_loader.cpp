@@ -145,8 +145,8 @@ class Builder : public FieldContext {
       return;
     }
 
-    static const std::set<std::string> kKeys = {"name",     "tag",   "active",     "template", "position",
-                                                "rotation", "scale", "components", "children"};
+    static const std::set<std::string> kKeys = {"name",     "tag",      "active", "template",   "static",
+                                                "position", "rotation", "scale",  "components", "children"};
     const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
     for (auto it = j.begin(); it != j.end(); ++it)
       if (!kKeys.count(it.key()))
@@ -206,6 +206,11 @@ class Builder : public FieldContext {
         throw LoadError(file + ": object " + o.path() + ": \"template\" must be true or false");
       o.setTemplateInternal(j["template"].get<bool>());
       if (o.isTemplate()) o.setActiveSelfInternal(false);
+    }
+    if (j.contains("static")) {
+      if (!j["static"].is_boolean())
+        throw LoadError(file + ": object " + o.path() + ": \"static\" must be true or false");
+      o.setStatic(j["static"].get<bool>());
     }
     Vec3 p = o.transform().localPosition(), r = o.transform().localEulerAngles(), s = o.transform().localScale();
     const bool hasRot = j.contains("rotation");
@@ -272,7 +277,7 @@ class Builder : public FieldContext {
     const std::string prefab = j["prefab"].get<std::string>();
     if (prefab.empty() || prefab.find_first_of("/\\") != std::string::npos || prefab == "..")
       throw LoadError(file + ": \"" + prefab + "\" is not a prefab name");
-    static const std::set<std::string> kKeys = {"prefab",   "name",     "tag",   "active", "template",
+    static const std::set<std::string> kKeys = {"prefab",   "name",     "tag",   "active", "template", "static",
                                                 "position", "rotation", "scale", "set",    "children"};
     for (auto it = j.begin(); it != j.end(); ++it)
       if (!kKeys.count(it.key()))
@@ -398,6 +403,7 @@ Object* SceneLoader::cloneHierarchy(Object& original, Scene& scene, std::string&
     if (parent) o->attachToParentInternal(parent);
     o->setTag(src.tag());
     o->setActiveSelfInternal(src.activeSelf());
+    o->setStatic(src.staticSelf());
     o->transform().setLocalPosition(src.transform().localPosition());
     o->transform().setLocalRotation(src.transform().localRotation());
     o->transform().setLocalScale(src.transform().localScale());

@@ -3,13 +3,16 @@
 //
 // A scene file (assets/scenes/NAME.json) holds {"objects": [OBJECT, ...]}; a prefab file
 // (assets/prefabs/NAME.json) holds one OBJECT. An OBJECT is
-//   {"name": "Bike", "tag": "Player", "active": true, "template": false,
+//   {"name": "Bike", "tag": "Player", "active": true, "template": false, "static": false,
 //    "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],
 //    "components": [{"type": "BikeController", "enabled": true, "EngineTorque": 80, ...}],
 //    "children": [OBJECT, ...]}
 // or an instance of a prefab: {"prefab": "NAME", "name": ..., transform and activity as above,
 //    "set": {"TYPE.FIELD": VALUE, "CHILD/PATH:TYPE.FIELD": VALUE}}.
 // A template object stays switched off and is never created; copies of it come out active.
+// "static": true promises that nothing moves, switches or restyles the object or anything below
+// it (an object without the member takes its parent's flag, and "static": false opts out): the
+// renderer may merge such objects into batches.
 //
 // References are object paths: in a scene file from the scene's root ("Canvas/Menu/Exit"), in a
 // prefab file from the prefab's root ("." is the root itself, "Wheels/Front"); a path starting

@@ -76,6 +76,11 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  // Declared by the type (TypeBuilder::passive) and true only while it overrides no moment and
+  // offers no handler: once created, it never moves, switches or restyles its object by itself
+  // (drawing, collision shapes, lights). The renderer merges only objects whose components, and
+  // their ancestors' components, are all passive.
+  bool passive = false;
 
   const FieldInfo* field(std::string_view n) const;
   const MethodInfo* method(std::string_view n) const;
@@ -160,6 +165,12 @@ class TypeBuilder {
     return *this;
   }
 
+  // See TypeInfo::passive.
+  TypeBuilder& passive() {
+    info_.passive = true;
+    return *this;
+  }
+
   TypeBuilder& method(std::string name, void (T::*fn)()) {
     return add(std::move(name), ArgKind::None, [fn](Component& c, const MethodArg&) { (static_cast<T&>(c).*fn)(); });
   }
@@ -202,6 +213,8 @@ class TypeRegistry {
     }
     TypeBuilder<T> builder(*info);
     if constexpr (requires { T::describe(builder); }) T::describe(builder);
+    // A type that acts at any moment or by a handler is never passive, whatever it declares.
+    info->passive = info->passive && info->moments == 0 && info->methods.empty();
     return insert(std::move(info));
   }
 

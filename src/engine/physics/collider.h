@@ -58,6 +58,7 @@ class Collider : public Component {
   static void describeCommon(TypeBuilder<T>& t) {
     t.field("center", static_cast<Vec3 T::*>(&T::center));
     t.field("isTrigger", static_cast<bool T::*>(&T::isTrigger));
+    t.passive();
   }
 
  private:

@@ -22,9 +22,11 @@ Mat4 Camera::viewMatrix() const {
   return Mat4::trs({}, t.rotation().inverse(), Vec3::one()) * Mat4::translate(-t.position());
 }
 
-Mat4 Camera::projectionMatrix() const {
+Mat4 Camera::projectionMatrix() const { return projectionMatrix(farClip); }
+
+Mat4 Camera::projectionMatrix(float farLimit) const {
   const float nearZ = std::max(nearClip, 1e-4f);
-  const float farZ = std::max(farClip, nearZ * 1.001f);
+  const float farZ = std::max(std::min(farClip, farLimit), nearZ * 1.001f);
   return Mat4::perspective(std::clamp(fieldOfView, 1.0f, 179.0f), aspect(), nearZ, farZ);
 }
 

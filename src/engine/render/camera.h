@@ -18,6 +18,7 @@ class Camera : public Component {
  public:
   float fieldOfView = 60;  // vertical, degrees
   float nearClip = 0.3f;
+  // The far distance: nothing beyond it is drawn.
   float farClip = 1000;
   Color clearColor{0.19f, 0.30f, 0.47f, 1};
   // Clears to the scene's sky gradient; without it, to `clearColor`.
@@ -39,6 +40,9 @@ class Camera : public Component {
   // World to the camera's own axes (x right, y up, z forward), ignoring the object's scale.
   Mat4 viewMatrix() const;
   Mat4 projectionMatrix() const;
+  // The same view volume ending at `farLimit` when that is nearer than the far clip: what lies
+  // beyond the fog's end need not be drawn.
+  Mat4 projectionMatrix(float farLimit) const;
 
   // Screen pixels and, in z, the distance in front of the camera (negative behind it).
   Vec3 worldToScreenPoint(Vec3 world) const;

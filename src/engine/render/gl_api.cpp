@@ -26,6 +26,12 @@ bool resolve(ProcLoader loader, const char* symbol, F& out, std::string& missing
 
 }  // namespace
 
+namespace {
+bool es = false;
+}  // namespace
+
+bool isEs() { return es; }
+
 bool load(ProcLoader loader, std::string& error) {
   std::string missing;
 #define TT_GL_LOAD(type, name, symbol) resolve(loader, #symbol, name, missing);
@@ -35,6 +41,8 @@ bool load(ProcLoader loader, std::string& error) {
     error = "the OpenGL driver lacks " + missing;
     return false;
   }
+  const auto* version = reinterpret_cast<const char*>(GetString(GL_VERSION));
+  es = version && std::strncmp(version, "OpenGL ES", 9) == 0;
   return true;
 }
 

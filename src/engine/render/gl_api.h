@@ -1,7 +1,7 @@
 #pragma once
-// The OpenGL 3.3 core functions the renderer uses, loaded at run time from the context's
-// driver (no loader library). Call them as gl::Clear(...), after gl::load succeeded with a
-// current context.
+// The OpenGL functions the renderer uses, loaded at run time from the context's driver (no loader
+// library): each is in OpenGL 3.3 core and in OpenGL ES 3.0 alike. Call them as gl::Clear(...),
+// after gl::load succeeded with a current context.
 
 #include <GL/glcorearb.h>
 
@@ -53,6 +53,16 @@
   X(PFNGLVERTEXATTRIB2FPROC, VertexAttrib2f, glVertexAttrib2f)                               \
   X(PFNGLDRAWELEMENTSPROC, DrawElements, glDrawElements)                                     \
   X(PFNGLDRAWARRAYSPROC, DrawArrays, glDrawArrays)                                           \
+  X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced, glDrawElementsInstanced)          \
+  X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor, glVertexAttribDivisor)                \
+  X(PFNGLCOLORMASKPROC, ColorMask, glColorMask)                                              \
+  X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, glGenFramebuffers)                            \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers, glDeleteFramebuffers)                   \
+  X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer, glBindFramebuffer)                            \
+  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D, glFramebufferTexture2D)             \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, glCheckFramebufferStatus)       \
+  X(PFNGLDRAWBUFFERSPROC, DrawBuffers, glDrawBuffers)                                        \
+  X(PFNGLREADBUFFERPROC, ReadBuffer, glReadBuffer)                                           \
   X(PFNGLCREATESHADERPROC, CreateShader, glCreateShader)                                     \
   X(PFNGLSHADERSOURCEPROC, ShaderSource, glShaderSource)                                     \
   X(PFNGLCOMPILESHADERPROC, CompileShader, glCompileShader)                                  \
@@ -75,10 +85,6 @@
   X(PFNGLUNIFORM4FPROC, Uniform4f, glUniform4f)                                              \
   X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv, glUniformMatrix3fv)                         \
   X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv, glUniformMatrix4fv)                         \
-  X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, glGenFramebuffers)                            \
-  X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers, glDeleteFramebuffers)                   \
-  X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer, glBindFramebuffer)                            \
-  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, glCheckFramebufferStatus)       \
   X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer, glFramebufferRenderbuffer)    \
   X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers, glGenRenderbuffers)                         \
   X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers, glDeleteRenderbuffers)                \
@@ -105,5 +111,7 @@ struct Version {
   bool atLeast(int maj, int min) const { return major > maj || (major == maj && minor >= min); }
 };
 Version contextVersion();
+// Whether the context is OpenGL ES (its version text says so); shaders are then GLSL ES 3.00.
+bool isEs();
 
 }  // namespace engine::gl

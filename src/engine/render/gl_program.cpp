@@ -8,9 +8,16 @@ namespace engine::gl {
 
 namespace {
 
-GLuint compile(GLenum stage, const char* source, std::string& log) {
+const char* versionLine() {
+  return isEs() ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+                  "precision highp sampler2DShadow;\n"
+                : "#version 330 core\n";
+}
+
+GLuint compile(GLenum stage, const char* source, const std::string& defines, std::string& log) {
   GLuint s = CreateShader(stage);
-  ShaderSource(s, 1, &source, nullptr);
+  const char* parts[] = {versionLine(), defines.c_str(), source};
+  ShaderSource(s, 3, parts, nullptr);
   CompileShader(s);
   GLint ok = 0;
   GetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -37,14 +44,28 @@ void Program::release() {
 
 bool Program::build(const char* name, const char* vertexSource, const char* fragmentSource,
                     std::initializer_list<const char*> attributes, std::string& error) {
+  std::vector<Attribute> located;
+  unsigned location = 0;
+  for (const char* a : attributes) located.push_back({a, location++});
+  return link(name, vertexSource, fragmentSource, located, {}, error);
+}
+
+bool Program::buildLocated(const char* name, const char* vertexSource, const char* fragmentSource,
+                           std::initializer_list<Attribute> attributes, std::string& error,
+                           const std::string& defines) {
+  return link(name, vertexSource, fragmentSource, std::vector<Attribute>(attributes), defines, error);
+}
+
+bool Program::link(const char* name, const char* vertexSource, const char* fragmentSource,
+                   const std::vector<Attribute>& attributes, const std::string& defines, std::string& error) {
   release();
   std::string log;
-  GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, log);
+  GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, defines, log);
   if (!vs) {
     error = std::string("the ") + name + " vertex shader did not compile: " + log;
     return false;
   }
-  GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, log);
+  GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, defines, log);
   if (!fs) {
     DeleteShader(vs);
     error = std::string("the ") + name + " fragment shader did not compile: " + log;
@@ -53,8 +74,7 @@ bool Program::build(const char* name, const char* vertexSource, const char* frag
   GLuint p = CreateProgram();
   AttachShader(p, vs);
   AttachShader(p, fs);
-  GLuint location = 0;
-  for (const char* a : attributes) BindAttribLocation(p, location++, a);
+  for (const Attribute& a : attributes) BindAttribLocation(p, a.location, a.name);
   LinkProgram(p);
   DeleteShader(vs);
   DeleteShader(fs);

@@ -9,9 +9,6 @@ namespace engine {
 
 namespace {
 
-// Where each vertex attribute lives in the mesh program (see renderer.cpp).
-enum Attribute : GLuint { kPosition = 0, kNormal = 1, kColor = 2, kUv = 3 };
-
 bool sameOwner(const std::weak_ptr<const Mesh>& w, const std::shared_ptr<const Mesh>& s) {
   return !w.owner_before(s) && !s.owner_before(w);
 }
@@ -122,10 +119,15 @@ void GpuMeshes::upload(const Mesh& mesh, Entry& e) {
     gl::VertexAttribPointer(attr, comps, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(offset));
     offset += bytes;
   };
-  block(kPosition, 3, posBytes, mesh.vertices().data());
-  block(kNormal, 3, normalBytes, mesh.normals().data());
-  block(kColor, 4, colorBytes, mesh.colors().data());
-  block(kUv, 2, uvBytes, mesh.uv().data());
+  block(kPositionAttribute, 3, posBytes, mesh.vertices().data());
+  block(kNormalAttribute, 3, normalBytes, mesh.normals().data());
+  block(kColorAttribute, 4, colorBytes, mesh.colors().data());
+  block(kUvAttribute, 2, uvBytes, mesh.uv().data());
+  // The renderer points these at its instance buffer for each draw.
+  for (GLuint a = kModelAttribute; a < kInstanceAttributeEnd; ++a) {
+    gl::EnableVertexAttribArray(a);
+    gl::VertexAttribDivisor(a, 1);
+  }
   gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
   gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.triangles().size() * sizeof(uint32_t)),
                  mesh.triangles().data(), usage);

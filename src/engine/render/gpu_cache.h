@@ -36,6 +36,22 @@ class GpuTextures {
   std::unordered_map<const Texture*, Entry> entries_;
 };
 
+// Vertex attribute locations of the cache's vertex arrays and the renderer's programs: the mesh's
+// own arrays, then what each drawn copy (instance) of it carries, read from the renderer's
+// instance buffer (a matrix takes one location per column).
+enum MeshAttribute : unsigned {
+  kPositionAttribute = 0,
+  kNormalAttribute = 1,
+  kColorAttribute = 2,
+  kUvAttribute = 3,
+  kModelAttribute = 4,
+  kNormalMatrixAttribute = 8,
+  kTintAttribute = 11,
+  kTilingAttribute = 12,
+  kEmissionAttribute = 13,
+  kInstanceAttributeEnd = 14,
+};
+
 struct GpuMesh {
   unsigned vao = 0;
   unsigned vbo = 0;

@@ -11,7 +11,9 @@ class Light : public Component {
   Color color{1, 0.96f, 0.88f, 1};
   float intensity = 1;
 
-  static void describe(TypeBuilder<Light>& t) { t.field("color", &Light::color).field("intensity", &Light::intensity); }
+  static void describe(TypeBuilder<Light>& t) {
+    t.field("color", &Light::color).field("intensity", &Light::intensity).passive();
+  }
   void onEnable() override;
   void onDisable() override;
   // The way the light travels (its object's forward axis).
@@ -41,7 +43,8 @@ class RenderSettings : public Component {
         .field("fogEnd", &RenderSettings::fogEnd)
         .field("skyTopColor", &RenderSettings::skyTopColor)
         .field("skyHorizonColor", &RenderSettings::skyHorizonColor)
-        .field("skyGroundColor", &RenderSettings::skyGroundColor);
+        .field("skyGroundColor", &RenderSettings::skyGroundColor)
+        .passive();
   }
   void onEnable() override;
   void onDisable() override;

@@ -68,7 +68,8 @@ class MeshRenderer : public Component {
         .field("transparent", &MeshRenderer::transparent)
         .field("vertexColors", &MeshRenderer::vertexColors)
         .field("unlit", &MeshRenderer::unlit)
-        .field("decal", &MeshRenderer::decal);
+        .field("decal", &MeshRenderer::decal)
+        .passive();
   }
 
   void onEnable() override;
@@ -87,6 +88,15 @@ class MeshRenderer : public Component {
 
   // The renderer's place in the drawing list (-1: not listed).
   int renderSlotInternal = -1;
+  // Where the static batches keep it: the batches it was merged into (0: none), its cell and
+  // place there, and whether it is in the merged meshes now.
+  struct BatchSlot {
+    uint64_t generation = 0;
+    int cell = -1;
+    int member = -1;
+    bool merged = false;
+  };
+  BatchSlot batchSlotInternal;
 
  private:
   struct Applied {

@@ -1,5 +1,6 @@
 #pragma once
-// Scene names of the drawing components: MeshRenderer, Camera, Light and RenderSettings.
+// Scene names of the drawing components: MeshRenderer, Camera, Light, RenderSettings,
+// ShadowCaster and RenderStats.
 
 namespace engine {
 

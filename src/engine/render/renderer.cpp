@@ -2,16 +2,24 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/render/camera.h"
 #include "engine/render/debug_draw.h"
+#include "engine/render/frustum.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/gpu_cache.h"
 #include "engine/render/lighting.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/scaled_target.h"
+#include "engine/render/shadow_caster.h"
+#include "engine/render/static_batch.h"
 #include "engine/render/ui_batch.h"
 #include "engine/render/ui_painter.h"
 #include "engine/ui/gui.h"
@@ -21,37 +29,64 @@ namespace engine {
 
 namespace {
 
-const char* kMeshVertexShader = R"(#version 330 core
+// One text for every variant of the mesh shader (see MeshVariant): INSTANCED copies bring their
+// placement and their material's colour, tiling and emission each; without it the mesh is in
+// world space already (static batches) and those come as uniforms. TEXTURED, VERTEX_COLORS and
+// UNLIT leave out what a material does not use.
+const char* kMeshVertexShader = R"(
 in vec3 aPos;
 in vec3 aNormal;
 in vec4 aColor;
 in vec2 aUv;
-uniform mat4 uModel;
+#ifdef INSTANCED
+in mat4 iModel;
+in mat3 iNormalMatrix;
+in vec4 iTint;
+in vec4 iTiling;  // scale, offset
+in vec3 iEmission;
+flat out vec4 vTint;
+flat out vec3 vEmission;
+#else
+uniform vec4 uTiling;
+#endif
 uniform mat4 uViewProj;
-uniform mat3 uNormalMatrix;
-uniform vec4 uTiling;  // scale, offset
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUv;
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
+#ifdef INSTANCED
+  vec4 w = iModel * vec4(aPos, 1.0);
+  vNormal = iNormalMatrix * aNormal;
+  vTint = iTint;
+  vEmission = iEmission;
+  vec4 tiling = iTiling;
+#else
+  vec4 w = vec4(aPos, 1.0);
+  vNormal = aNormal;
+  vec4 tiling = uTiling;
+#endif
   vWorld = w.xyz;
-  vNormal = uNormalMatrix * aNormal;
   vColor = aColor;
-  vUv = aUv * uTiling.xy + uTiling.zw;
+  vUv = aUv * tiling.xy + tiling.zw;
   gl_Position = uViewProj * w;
 }
 )";
 
-const char* kMeshFragmentShader = R"(#version 330 core
+const char* kMeshFragmentShader = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUv;
-uniform vec4 uColor;
-uniform vec4 uFlags;  // textured, vertex colours, unlit
+#ifdef INSTANCED
+flat in vec4 vTint;
+flat in vec3 vEmission;
+#else
+uniform vec4 uTint;
 uniform vec3 uEmission;
+#define vTint uTint
+#define vEmission uEmission
+#endif
 uniform sampler2D uTexture;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
@@ -61,21 +96,25 @@ uniform vec4 uFog;  // start, end, on
 uniform vec3 uFogColor;
 out vec4 outColor;
 void main() {
-  vec4 base = uColor;
+  vec4 base = vTint;
+#ifdef TEXTURED
   // Texture rows run from the top of the image, texture coordinates from its bottom.
-  if (uFlags.x > 0.5) base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
-  if (uFlags.y > 0.5) base *= vColor;
+  base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
+#endif
+#ifdef VERTEX_COLORS
+  base *= vColor;
+#endif
   vec3 rgb = base.rgb;
-  if (uFlags.z < 0.5) {
-    vec3 n = dot(vNormal, vNormal) > 1e-12 ? normalize(vNormal) : vec3(0.0, 1.0, 0.0);
-    if (!gl_FrontFacing) n = -n;
-    vec3 toSun = -uSunDirection;
-    float diffuse = max(dot(n, toSun), 0.0);
-    vec3 toEye = normalize(uCameraPos - vWorld);
-    float shine = diffuse > 0.0 ? pow(max(dot(n, normalize(toSun + toEye)), 0.0), 48.0) * 0.12 : 0.0;
-    rgb = base.rgb * (uAmbient + uSunColor * diffuse) + uSunColor * shine;
-  }
-  rgb += uEmission;
+#ifndef UNLIT
+  vec3 n = dot(vNormal, vNormal) > 1e-12 ? normalize(vNormal) : vec3(0.0, 1.0, 0.0);
+  if (!gl_FrontFacing) n = -n;
+  vec3 toSun = -uSunDirection;
+  float diffuse = max(dot(n, toSun), 0.0);
+  vec3 toEye = normalize(uCameraPos - vWorld);
+  float shine = diffuse > 0.0 ? pow(max(dot(n, normalize(toSun + toEye)), 0.0), 48.0) * 0.12 : 0.0;
+  rgb = base.rgb * (uAmbient + uSunColor * diffuse) + uSunColor * shine;
+#endif
+  rgb += vEmission;
   if (uFog.z > 0.5) {
     float d = distance(uCameraPos, vWorld);
     float f = uFog.y > uFog.x ? clamp((uFog.y - d) / (uFog.y - uFog.x), 0.0, 1.0) : (d < uFog.x ? 1.0 : 0.0);
@@ -86,7 +125,7 @@ void main() {
 )";
 
 // One triangle that covers the screen, made from the vertex number alone.
-const char* kSkyVertexShader = R"(#version 330 core
+const char* kSkyVertexShader = R"(
 out vec2 vNdc;
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
@@ -95,7 +134,7 @@ void main() {
 }
 )";
 
-const char* kSkyFragmentShader = R"(#version 330 core
+const char* kSkyFragmentShader = R"(
 in vec2 vNdc;
 uniform mat4 uInverseViewProj;  // of the camera's rotation alone
 uniform vec3 uTop;
@@ -114,10 +153,55 @@ void main() {
 }
 )";
 
-// Attribute locations match the layout GpuMeshes uploads.
-enum : GLuint { kNormalAttribute = 1, kColorAttribute = 2, kUvAttribute = 3 };
+// A blob shadow: a quad on the ground, darkest at its centre and fading to nothing at its rim;
+// the tint's alpha is its strength. Fog veils it as it veils the ground.
+const char* kBlobVertexShader = R"(
+in vec3 aPos;
+in vec2 aUv;
+in mat4 iModel;
+in vec4 iTint;
+uniform mat4 uViewProj;
+out vec2 vAt;
+out vec3 vWorld;
+flat out float vStrength;
+void main() {
+  vec4 w = iModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vAt = aUv * 2.0 - 1.0;
+  vStrength = iTint.a;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kBlobFragmentShader = R"(
+in vec2 vAt;
+in vec3 vWorld;
+flat in float vStrength;
+uniform vec3 uCameraPos;
+uniform vec4 uFog;  // start, end, on
+out vec4 outColor;
+void main() {
+  float r = length(vAt);
+  float a = vStrength * (1.0 - smoothstep(0.45, 1.0, r));
+  if (uFog.z > 0.5) {
+    float d = distance(uCameraPos, vWorld);
+    a *= uFog.y > uFog.x ? clamp((uFog.y - d) / (uFog.y - uFog.x), 0.0, 1.0) : (d < uFog.x ? 1.0 : 0.0);
+  }
+  outColor = vec4(0.0, 0.0, 0.0, a);
+}
+)";
 
 constexpr uint64_t kSweepEveryFrames = 300;
+// Blob shadows: how far below an object the ground is looked for, the height over the ground at
+// which a shadow has faded out, how much it spreads per metre of height, and its lift off the
+// ground against flicker.
+constexpr float kShadowReach = 30;
+constexpr float kShadowFadeHeight = 9;
+constexpr float kShadowSpreadPerMetre = 0.12f;
+constexpr float kShadowLift = 0.03f;
+// The sun's height (the downward part of its unit direction) below which shadows fall straight
+// down rather than stretching far along the ground.
+constexpr float kShadowSunLowest = 0.45f;
 
 template <class T>
 struct Tracked {
@@ -151,32 +235,6 @@ struct Tracked {
   }
 };
 
-struct Plane {
-  Vec3 n;
-  float d;
-};
-
-std::array<Plane, 6> frustumPlanes(const Mat4& vp) {
-  auto row = [&](int r) { return Vec4{vp.m[r], vp.m[4 + r], vp.m[8 + r], vp.m[12 + r]}; };
-  const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-  auto plane = [](Vec4 a, Vec4 b, float s) {
-    Plane p{{a.x + s * b.x, a.y + s * b.y, a.z + s * b.z}, a.w + s * b.w};
-    const float len = p.n.magnitude();
-    if (len > 0) {
-      p.n = p.n / len;
-      p.d /= len;
-    }
-    return p;
-  };
-  return {plane(r3, r0, 1),  plane(r3, r0, -1), plane(r3, r1, 1),
-          plane(r3, r1, -1), plane(r3, r2, 1),  plane(r3, r2, -1)};
-}
-
-float maxAxisScale(const Mat4& m) {
-  auto len = [&](size_t c) { return Vec3{m.m[c * 4], m.m[c * 4 + 1], m.m[c * 4 + 2]}.magnitude(); };
-  return std::max({len(0), len(1), len(2)});
-}
-
 // The matrix that carries normals (the cofactors of the model's 3 x 3 part) as the shader
 // wants it, and whether the model mirrors (which turns the triangles' winding round).
 bool normalMatrix(const Mat4& m, float out[9]) {
@@ -194,6 +252,68 @@ bool normalMatrix(const Mat4& m, float out[9]) {
   return det < 0;
 }
 
+// What each drawn copy of a mesh carries (the instance attributes of gpu_cache.h).
+struct Instance {
+  float model[16];
+  float normal[9];
+  float tint[4];
+  float tiling[4];
+  float emission[3];
+};
+
+Instance makeInstance(const Mat4& model, const float normal[9], const Material& m) {
+  Instance i{};
+  std::copy(model.m, model.m + 16, i.model);
+  std::copy(normal, normal + 9, i.normal);
+  i.tint[0] = m.color.r, i.tint[1] = m.color.g, i.tint[2] = m.color.b, i.tint[3] = m.color.a;
+  i.tiling[0] = m.textureScale.x, i.tiling[1] = m.textureScale.y;
+  i.tiling[2] = m.textureOffset.x, i.tiling[3] = m.textureOffset.y;
+  i.emission[0] = m.emission.r, i.emission[1] = m.emission.g, i.emission[2] = m.emission.b;
+  return i;
+}
+
+// Copies that one draw call can show together.
+struct DrawKey {
+  const GpuMesh* gpu = nullptr;
+  bool instanced = true;  // else a static batch, already in place
+  unsigned texture = 0;
+  bool vertexColors = false;
+  bool unlit = false;
+  bool doubleSided = false;
+  bool mirrored = false;
+  bool decal = false;
+  auto tied() const { return std::tie(gpu, instanced, texture, vertexColors, unlit, doubleSided, mirrored, decal); }
+  // Which variant of the mesh shader draws it.
+  unsigned variant() const {
+    return (instanced ? 1u : 0u) | (texture ? 2u : 0u) | (vertexColors ? 4u : 0u) | (unlit ? 8u : 0u);
+  }
+  bool operator<(const DrawKey& o) const { return tied() < o.tied(); }
+  bool operator==(const DrawKey& o) const { return tied() == o.tied(); }
+};
+
+struct Draw {
+  DrawKey key;
+  size_t firstInstance = 0;
+  int instances = 0;
+  // How far from the eye the farthest point of what it draws lies: opaque draws go nearest
+  // first, so that what they hide fails the depth test before it is shaded (the ground last).
+  float reach = 0;
+};
+
+float reachOf(const Bounds& world, Vec3 eye) { return (world.center - eye).magnitude() + world.extents.magnitude(); }
+
+std::shared_ptr<Mesh> makeBlobQuad() {
+  auto m = std::make_shared<Mesh>();
+  m->name = "blob shadow";
+  const Vec3 v[] = {{-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}};
+  const Vec2 uv[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  const uint32_t t[] = {0, 1, 2, 0, 2, 3};
+  m->setVertices(std::span<const Vec3>(v));
+  m->setUv(std::span<const Vec2>(uv));
+  m->setTriangles(std::span<const uint32_t>(t));
+  return m;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -201,20 +321,43 @@ struct Renderer::Impl {
 
   bool init(std::string& error);
   void release();
-  void drawWorld(Engine& engine, Camera& cam, Stats& stats);
+  void refreshBatches(const Options& options);
+  void drawWorld(Engine& engine, Camera& cam, const Options& options, Stats& stats);
   void drawSky(const Camera& cam, const RenderSettings& rs);
-  void drawMesh(const Material& m, const GpuMesh& g, const Mat4& model);
+  DrawKey keyFor(const Material& m, const GpuMesh& g, bool mirrored);
+  void drawBatch(const Draw& d);
+  void pointInstances(size_t first);
+  void gatherShadows(Engine& engine, const Frustum& view, Vec3 sunDirection);
+  struct Caster;
+  Caster* casterOf(MeshRenderer& r);
 
-  gl::Program meshProgram, skyProgram;
+  // The mesh shader in each combination of its defines (DrawKey::variant), with the frame whose
+  // view and light its uniforms hold.
+  struct MeshVariant {
+    gl::Program program;
+    int viewProj, sunDirection, sunColor, ambient, cameraPos, fog, fogColor, tint, tiling, emission;
+    uint64_t frame = ~uint64_t{0};
+  };
+  static constexpr unsigned kVariants = 16;
+  std::array<MeshVariant, kVariants> meshVariants;
+  unsigned currentVariant = kVariants;
   struct {
-    int model, viewProj, normalMatrix, tiling, color, flags, emission, sunDirection, sunColor, ambient, cameraPos, fog,
-        fogColor;
-  } mu{};
+    Mat4 viewProj;
+    Vec3 eye, ambient, fogColor, sunDirection, sunColor;
+    float fog[4];
+  } frameUniforms{};
+  void useVariant(unsigned v);
+  gl::Program skyProgram, blobProgram;
   struct {
     int inverseViewProj, top, horizon, ground, fogColor;
   } su{};
+  struct {
+    int viewProj, cameraPos, fog;
+  } bu{};
   unsigned emptyVao = 0;
   unsigned sampler = 0;
+  unsigned instanceVbo = 0;
+  size_t instanceBytes = 0;
   GpuTextures textures;
   GpuMeshes meshes;
   UiBatch ui;
@@ -224,16 +367,44 @@ struct Renderer::Impl {
   Tracked<Light> lights;
   Tracked<RenderSettings> settings;
   RenderSettings defaults;
+  StaticBatches batches;
+  // Set when a scene has loaded (by the engine's callback, which may outlive the renderer).
+  std::shared_ptr<bool> batchesStale = std::make_shared<bool>(true);
+  std::vector<MeshRenderer*> moved;
+
+  // The frame's draws: every instance goes into one buffer, uploaded once.
+  std::vector<Instance> instances;
+  struct Loose {
+    DrawKey key;
+    Instance instance;
+    float reach;
+  };
+  std::vector<Loose> loose;
+  std::vector<Draw> opaqueDraws;
   struct Blended {
     float distance;
-    const Material* material;
-    const GpuMesh* gpu;
-    Mat4 model;
+    DrawKey key;
+    Instance instance;
   };
   std::vector<Blended> blended;
-  // The debug view's boxes of this frame, drawn with the transparent meshes.
-  std::vector<Material> debugMaterials;
-  void addDebugBoxes(Engine& engine, Vec3 eye);
+  std::vector<Draw> blendedDraws;
+
+  struct Caster {
+    Object* owner = nullptr;
+    const RigidBody* body = nullptr;
+    float strength = ShadowCaster::kDefaultStrength;
+    float size = 1;
+    Mat4 toLocal;
+    Bounds local;
+    bool seen = false;
+  };
+  std::vector<Caster> casters;
+  std::unordered_map<const Object*, size_t> casterIndex;
+  std::vector<Instance> blobs;
+  std::shared_ptr<Mesh> blobQuad;
+
+  // Adds the debug view's boxes of this frame to the transparent meshes.
+  void addDebugBoxes(Engine& engine, Vec3 eye, Stats& stats);
   bool cullingOn = true;
   bool mirrored = false;
   bool offsetOn = false;
@@ -242,26 +413,53 @@ struct Renderer::Impl {
 };
 
 bool Renderer::Impl::init(std::string& error) {
-  if (!meshProgram.build("mesh", kMeshVertexShader, kMeshFragmentShader, {"aPos", "aNormal", "aColor", "aUv"}, error))
-    return false;
+  using A = gl::Program::Attribute;
+  for (unsigned v = 0; v < kVariants; ++v) {
+    std::string defines;
+    if (v & 1u) defines += "#define INSTANCED\n";
+    if (v & 2u) defines += "#define TEXTURED\n";
+    if (v & 4u) defines += "#define VERTEX_COLORS\n";
+    if (v & 8u) defines += "#define UNLIT\n";
+    MeshVariant& m = meshVariants[v];
+    if (!m.program.buildLocated(
+            "mesh", kMeshVertexShader, kMeshFragmentShader,
+            {A{"aPos", kPositionAttribute}, A{"aNormal", kNormalAttribute}, A{"aColor", kColorAttribute},
+             A{"aUv", kUvAttribute}, A{"iModel", kModelAttribute}, A{"iNormalMatrix", kNormalMatrixAttribute},
+             A{"iTint", kTintAttribute}, A{"iTiling", kTilingAttribute}, A{"iEmission", kEmissionAttribute}},
+            error, defines))
+      return false;
+    const gl::Program& p = m.program;
+    m.viewProj = p.uniform("uViewProj");
+    m.sunDirection = p.uniform("uSunDirection");
+    m.sunColor = p.uniform("uSunColor");
+    m.ambient = p.uniform("uAmbient");
+    m.cameraPos = p.uniform("uCameraPos");
+    m.fog = p.uniform("uFog");
+    m.fogColor = p.uniform("uFogColor");
+    m.tint = p.uniform("uTint");
+    m.tiling = p.uniform("uTiling");
+    m.emission = p.uniform("uEmission");
+    p.use();
+    gl::Uniform1i(p.uniform("uTexture"), 0);
+  }
   if (!skyProgram.build("sky", kSkyVertexShader, kSkyFragmentShader, {}, error)) return false;
+  if (!blobProgram.buildLocated("shadow", kBlobVertexShader, kBlobFragmentShader,
+                                {A{"aPos", kPositionAttribute}, A{"aUv", kUvAttribute}, A{"iModel", kModelAttribute},
+                                 A{"iTint", kTintAttribute}},
+                                error))
+    return false;
   if (!ui.init(error)) return false;
-  const gl::Program& p = meshProgram;
-  mu = {p.uniform("uModel"),    p.uniform("uViewProj"), p.uniform("uNormalMatrix"), p.uniform("uTiling"),
-        p.uniform("uColor"),    p.uniform("uFlags"),    p.uniform("uEmission"),     p.uniform("uSunDirection"),
-        p.uniform("uSunColor"), p.uniform("uAmbient"),  p.uniform("uCameraPos"),    p.uniform("uFog"),
-        p.uniform("uFogColor")};
-  p.use();
-  gl::Uniform1i(p.uniform("uTexture"), 0);
   su = {skyProgram.uniform("uInverseViewProj"), skyProgram.uniform("uTop"), skyProgram.uniform("uHorizon"),
         skyProgram.uniform("uGround"), skyProgram.uniform("uFogColor")};
+  bu = {blobProgram.uniform("uViewProj"), blobProgram.uniform("uCameraPos"), blobProgram.uniform("uFog")};
   gl::GenVertexArrays(1, &emptyVao);
+  gl::GenBuffers(1, &instanceVbo);
   gl::GenSamplers(1, &sampler);
   gl::SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   gl::SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
   gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  blended.reserve(64);
+  blobQuad = makeBlobQuad();
   alive = true;
   return true;
 }
@@ -273,11 +471,32 @@ void Renderer::Impl::release() {
   meshes.release();
   ui.release();
   scaled.release();
-  meshProgram.release();
+  for (MeshVariant& m : meshVariants) m.program.release();
   skyProgram.release();
+  blobProgram.release();
   if (emptyVao) gl::DeleteVertexArrays(1, &emptyVao);
+  if (instanceVbo) gl::DeleteBuffers(1, &instanceVbo);
   if (sampler) gl::DeleteSamplers(1, &sampler);
-  emptyVao = sampler = 0;
+  emptyVao = sampler = instanceVbo = 0;
+}
+
+void Renderer::Impl::refreshBatches(const Options& options) {
+  std::vector<MeshRenderer*> taken, released;
+  if (*batchesStale) {
+    *batchesStale = false;
+    // What is merged now goes back among the candidates before the new batches are made.
+    batches.build({}, taken, released);
+    for (MeshRenderer* r : released) renderers.add(*r);
+    if (options.staticBatching) {
+      released.clear();
+      batches.build(renderers.items, taken, released);
+      for (MeshRenderer* r : taken) renderers.remove(*r);
+    }
+    return;
+  }
+  moved.clear();
+  batches.refresh(moved);
+  for (MeshRenderer* r : moved) renderers.add(*r);
 }
 
 void Renderer::Impl::drawSky(const Camera& cam, const RenderSettings& rs) {
@@ -301,40 +520,168 @@ void Renderer::Impl::drawSky(const Camera& cam, const RenderSettings& rs) {
   if (cullingOn) gl::Enable(GL_CULL_FACE);
 }
 
-void Renderer::Impl::drawMesh(const Material& m, const GpuMesh& g, const Mat4& model) {
-  float nm[9];
-  const bool mirror = normalMatrix(model, nm);
-  if (mirror != mirrored) {
-    gl::FrontFace(mirror ? GL_CCW : GL_CW);
-    mirrored = mirror;
+DrawKey Renderer::Impl::keyFor(const Material& m, const GpuMesh& g, bool mirror) {
+  DrawKey k;
+  k.gpu = &g;
+  k.texture = textures.handle(m.texture.get(), true);
+  k.vertexColors = m.vertexColors && g.hasColors;
+  k.unlit = m.unlit;
+  k.doubleSided = m.doubleSided;
+  k.mirrored = mirror;
+  k.decal = m.decal;
+  return k;
+}
+
+void Renderer::Impl::pointInstances(size_t first) {
+  constexpr auto stride = static_cast<GLsizei>(sizeof(Instance));
+  const size_t base = first * sizeof(Instance);
+  auto at = [&](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+  for (GLuint c = 0; c < 4; ++c)
+    gl::VertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, stride,
+                            at(offsetof(Instance, model) + c * 4 * sizeof(float)));
+  for (GLuint c = 0; c < 3; ++c)
+    gl::VertexAttribPointer(kNormalMatrixAttribute + c, 3, GL_FLOAT, GL_FALSE, stride,
+                            at(offsetof(Instance, normal) + c * 3 * sizeof(float)));
+  gl::VertexAttribPointer(kTintAttribute, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, tint)));
+  gl::VertexAttribPointer(kTilingAttribute, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, tiling)));
+  gl::VertexAttribPointer(kEmissionAttribute, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
+}
+
+void Renderer::Impl::useVariant(unsigned v) {
+  MeshVariant& m = meshVariants[v];
+  if (currentVariant != v) {
+    m.program.use();
+    currentVariant = v;
   }
-  if (m.doubleSided == cullingOn) {
-    cullingOn = !m.doubleSided;
+  if (m.frame == frames) return;
+  m.frame = frames;
+  const auto& u = frameUniforms;
+  gl::UniformMatrix4fv(m.viewProj, 1, GL_FALSE, u.viewProj.m);
+  gl::Uniform3f(m.cameraPos, u.eye.x, u.eye.y, u.eye.z);
+  gl::Uniform3f(m.ambient, u.ambient.x, u.ambient.y, u.ambient.z);
+  gl::Uniform4f(m.fog, u.fog[0], u.fog[1], u.fog[2], u.fog[3]);
+  gl::Uniform3f(m.fogColor, u.fogColor.x, u.fogColor.y, u.fogColor.z);
+  gl::Uniform3f(m.sunDirection, u.sunDirection.x, u.sunDirection.y, u.sunDirection.z);
+  gl::Uniform3f(m.sunColor, u.sunColor.x, u.sunColor.y, u.sunColor.z);
+}
+
+void Renderer::Impl::drawBatch(const Draw& d) {
+  const DrawKey& k = d.key;
+  useVariant(k.variant());
+  if (k.mirrored != mirrored) {
+    gl::FrontFace(k.mirrored ? GL_CCW : GL_CW);
+    mirrored = k.mirrored;
+  }
+  if (k.doubleSided == cullingOn) {
+    cullingOn = !k.doubleSided;
     if (cullingOn) gl::Enable(GL_CULL_FACE);
     else gl::Disable(GL_CULL_FACE);
   }
-  if (m.decal != offsetOn) {
-    offsetOn = m.decal;
+  if (k.decal != offsetOn) {
+    offsetOn = k.decal;
     if (offsetOn) gl::Enable(GL_POLYGON_OFFSET_FILL);
     else gl::Disable(GL_POLYGON_OFFSET_FILL);
   }
-  const unsigned tex = textures.handle(m.texture.get(), true);
-  if (tex) gl::BindTexture(GL_TEXTURE_2D, tex);
-  gl::UniformMatrix4fv(mu.model, 1, GL_FALSE, model.m);
-  gl::UniformMatrix3fv(mu.normalMatrix, 1, GL_FALSE, nm);
-  gl::Uniform4f(mu.color, m.color.r, m.color.g, m.color.b, m.color.a);
-  gl::Uniform4f(mu.flags, tex ? 1.0f : 0.0f, m.vertexColors && g.hasColors ? 1.0f : 0.0f, m.unlit ? 1.0f : 0.0f, 0);
-  gl::Uniform4f(mu.tiling, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
-  gl::Uniform3f(mu.emission, m.emission.r, m.emission.g, m.emission.b);
+  if (k.texture) gl::BindTexture(GL_TEXTURE_2D, k.texture);
+  if (!k.instanced) {
+    const Instance& one = instances[d.firstInstance];
+    const MeshVariant& m = meshVariants[currentVariant];
+    gl::Uniform4f(m.tint, one.tint[0], one.tint[1], one.tint[2], one.tint[3]);
+    gl::Uniform4f(m.tiling, one.tiling[0], one.tiling[1], one.tiling[2], one.tiling[3]);
+    gl::Uniform3f(m.emission, one.emission[0], one.emission[1], one.emission[2]);
+  }
   // Missing arrays read these values (which are context state, so set them for each mesh).
-  if (!g.hasNormals) gl::VertexAttrib3f(kNormalAttribute, 0, 1, 0);
-  if (!g.hasColors) gl::VertexAttrib4f(kColorAttribute, 1, 1, 1, 1);
-  if (!g.hasUv) gl::VertexAttrib2f(kUvAttribute, 0, 0);
-  gl::BindVertexArray(g.vao);
-  gl::DrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+  if (!k.gpu->hasNormals) gl::VertexAttrib3f(kNormalAttribute, 0, 1, 0);
+  if (!k.gpu->hasColors) gl::VertexAttrib4f(kColorAttribute, 1, 1, 1, 1);
+  if (!k.gpu->hasUv) gl::VertexAttrib2f(kUvAttribute, 0, 0);
+  gl::BindVertexArray(k.gpu->vao);
+  // Even a variant that reads no instance attributes draws with them pointing somewhere valid.
+  pointInstances(d.firstInstance);
+  if (k.instanced) gl::DrawElementsInstanced(GL_TRIANGLES, k.gpu->indexCount, GL_UNSIGNED_INT, nullptr, d.instances);
+  else gl::DrawElements(GL_TRIANGLES, k.gpu->indexCount, GL_UNSIGNED_INT, nullptr);
 }
 
-void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, Stats& stats) {
+Renderer::Impl::Caster* Renderer::Impl::casterOf(MeshRenderer& r) {
+  // The nearest object at or above the renderer's that casts a shadow: a ShadowCaster, else a
+  // rigid body.
+  for (Object* o = &r.object(); o; o = o->parent()) {
+    const ShadowCaster* marked = nullptr;
+    const RigidBody* body = nullptr;
+    for (const auto& c : o->components()) {
+      if (!marked) marked = dynamic_cast<const ShadowCaster*>(c.get());
+      if (!body) body = dynamic_cast<const RigidBody*>(c.get());
+    }
+    if (!marked && !body) continue;
+    if (marked && !marked->isActiveAndEnabled()) return nullptr;
+    auto [it, fresh] = casterIndex.try_emplace(o, casters.size());
+    if (fresh) {
+      Caster c;
+      c.owner = o;
+      c.body = body ? body : o->getComponentInParent<RigidBody>();
+      if (marked) {
+        c.strength = std::clamp(marked->strength, 0.0f, 1.0f);
+        c.size = std::max(marked->size, 0.0f);
+      } else {
+        c.size = ShadowCaster().size;
+      }
+      // The caster's own axes without its scale, so that the footprint is in metres.
+      c.toLocal = Mat4::trs(o->transform().position(), o->transform().rotation(), Vec3::one()).inverse();
+      casters.push_back(c);
+    }
+    return &casters[it->second];
+  }
+  return nullptr;
+}
+
+void Renderer::Impl::gatherShadows(Engine& engine, const Frustum& view, Vec3 sunDirection) {
+  // A shadow falls where the sun's ray through the object's centre meets the ground, so it shows
+  // beside what casts it; with the sun low (or none), straight below.
+  const Vec3 along = sunDirection.y < -kShadowSunLowest ? sunDirection.normalized() : Vec3{0, -1, 0};
+  blobs.clear();
+  PhysicsWorld* world = physics(engine);
+  if (!world) return;
+  for (const Caster& c : casters) {
+    if (!c.seen || c.strength <= 0) continue;
+    const Transform& t = c.owner->transform();
+    const Quat rot = t.rotation();
+    const Mat4 toWorld = Mat4::trs(t.position(), rot, Vec3::one());
+    const Vec3 centre = toWorld.transformPoint(c.local.center);
+    RaycastHit hit;
+    if (!world->raycast(centre, along, kShadowReach + c.local.extents.magnitude(), hit, false, c.body)) continue;
+    const float height = std::max(0.0f, centre.y - c.local.extents.y - hit.point.y);
+    const float fade = 1 - height / kShadowFadeHeight;
+    if (fade <= 0) continue;
+    Vec3 n = hit.normal.sqrMagnitude() > 0 ? hit.normal.normalized() : Vec3::up();
+    if (n.y < 0) n = n * -1.0f;
+    Vec3 f = rot * Vec3::forward();
+    f = f - n * dot(f, n);
+    if (f.sqrMagnitude() < 1e-6f) f = rot * Vec3::up() - n * dot(rot * Vec3::up(), n);
+    f = f.sqrMagnitude() > 1e-12f ? f.normalized() : Vec3::forward();
+    const Vec3 right = cross(n, f);
+    const float grow = c.size * (1 + height * kShadowSpreadPerMetre);
+    const float across = std::max(0.1f, c.local.extents.x * grow) * 2;
+    const float along = std::max(0.1f, c.local.extents.z * grow) * 2;
+    Mat4 m;
+    // Halfway back towards the object along the ground, so that the shadow reaches from under it
+    // (where it stands) towards where the sun casts it.
+    Vec3 back = (hit.point - centre) * 0.5f;
+    back = back - n * dot(back, n);
+    const Vec3 cols[4] = {right * across, n, f * along, hit.point - back + n * kShadowLift};
+    for (size_t i = 0; i < 4; ++i) {
+      m.m[i * 4] = cols[i].x;
+      m.m[i * 4 + 1] = cols[i].y;
+      m.m[i * 4 + 2] = cols[i].z;
+      m.m[i * 4 + 3] = i == 3 ? 1.0f : 0.0f;
+    }
+    if (!view.sees(blobQuad->bounds(), m)) continue;
+    Instance inst{};
+    std::copy(m.m, m.m + 16, inst.model);
+    inst.tint[3] = c.strength * fade;
+    blobs.push_back(inst);
+  }
+}
+
+void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& options, Stats& stats) {
   const RenderSettings* picked = settings.pick(engine);
   const RenderSettings& rs = picked ? *picked : defaults;
   if (cam.clearSky) {
@@ -343,23 +690,126 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, Stats& stats) {
     gl::ClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, 1);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
+  refreshBatches(options);
 
-  const Mat4 vp = cam.projectionMatrix() * cam.viewMatrix();
-  const auto planes = frustumPlanes(vp);
+  const Mat4 view = cam.viewMatrix();
+  const Mat4 vp = cam.projectionMatrix() * view;
+  // Beyond the fog's end everything is fog colour: nothing there need be drawn.
+  const float fogEnd = std::max(rs.fogStart, rs.fogEnd);
+  const Frustum frustum(cam.projectionMatrix(rs.fog ? fogEnd : cam.farClip) * view);
   const Vec3 eye = cam.transform().position();
-  meshProgram.use();
-  gl::UniformMatrix4fv(mu.viewProj, 1, GL_FALSE, vp.m);
-  gl::Uniform3f(mu.cameraPos, eye.x, eye.y, eye.z);
-  gl::Uniform3f(mu.ambient, rs.ambientColor.r, rs.ambientColor.g, rs.ambientColor.b);
-  gl::Uniform4f(mu.fog, rs.fogStart, rs.fogEnd, rs.fog ? 1.0f : 0.0f, 0);
-  gl::Uniform3f(mu.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
-  Vec3 sunDir{0, -1, 0}, sunColor{};
-  if (const Light* sun = lights.pick(engine)) {
-    sunDir = sun->direction().normalized();
-    sunColor = Vec3{sun->color.r, sun->color.g, sun->color.b} * sun->intensity;
+
+  instances.clear();
+  loose.clear();
+  opaqueDraws.clear();
+  blended.clear();
+  blendedDraws.clear();
+  casters.clear();
+  casterIndex.clear();
+
+  // Static batches: one instance each, placed where they are, white (their colours are in the
+  // vertices).
+  for (const StaticBatches::Cell& cell : batches.cells()) {
+    if (cell.objects == 0) continue;
+    if (options.culling && !frustum.sees(cell.bounds)) {
+      stats.objectsCulled += cell.objects;
+      continue;
+    }
+    stats.objectsDrawn += cell.objects;
+    stats.mergedObjects += cell.objects;
+    for (const StaticBatches::Group& group : cell.groups) {
+      const GpuMesh* g = meshes.get(group.mesh);
+      if (!g) continue;
+      float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+      DrawKey key = keyFor(group.material, *g, false);
+      key.instanced = false;
+      opaqueDraws.push_back({key, instances.size(), 1, reachOf(group.mesh->bounds(), eye)});
+      instances.push_back(makeInstance(Mat4::identity(), identity, group.material));
+    }
   }
-  gl::Uniform3f(mu.sunDirection, sunDir.x, sunDir.y, sunDir.z);
-  gl::Uniform3f(mu.sunColor, sunColor.x, sunColor.y, sunColor.z);
+
+  for (MeshRenderer* r : renderers.items) {
+    const auto& mesh = r->sharedMesh();
+    if (!mesh || mesh->triangles().empty()) continue;
+    const Material& m = r->material();
+    if (m.transparent && m.color.a <= 0) continue;
+    const Mat4 model = r->transform().localToWorldMatrix();
+    const Bounds& b = mesh->bounds();
+    if (options.shadows)
+      if (Caster* c = casterOf(*r)) {
+        const Bounds local = worldBounds(b, c->toLocal * model);
+        c->local = c->seen ? enclose(c->local, local) : local;
+        c->seen = true;
+      }
+    if (options.culling && !frustum.sees(b, model)) {
+      ++stats.objectsCulled;
+      continue;
+    }
+    const GpuMesh* g = meshes.get(mesh);
+    if (!g) continue;
+    float nm[9];
+    const bool mirror = normalMatrix(model, nm);
+    ++stats.objectsDrawn;
+    if (m.transparent) {
+      blended.push_back(
+          {(model.transformPoint(b.center) - eye).sqrMagnitude(), keyFor(m, *g, mirror), makeInstance(model, nm, m)});
+      continue;
+    }
+    loose.push_back({keyFor(m, *g, mirror), makeInstance(model, nm, m), reachOf(worldBounds(b, model), eye)});
+  }
+
+  // Copies of one mesh with one look go in one draw.
+  if (options.instancing)
+    std::stable_sort(loose.begin(), loose.end(), [](const Loose& a, const Loose& b) { return a.key < b.key; });
+  for (const Loose& l : loose) {
+    if (options.instancing && !opaqueDraws.empty() && opaqueDraws.back().key == l.key &&
+        opaqueDraws.back().firstInstance + static_cast<size_t>(opaqueDraws.back().instances) == instances.size()) {
+      ++opaqueDraws.back().instances;
+      opaqueDraws.back().reach = std::min(opaqueDraws.back().reach, l.reach);
+    } else {
+      opaqueDraws.push_back({l.key, instances.size(), 1, l.reach});
+    }
+    instances.push_back(l.instance);
+  }
+  std::stable_sort(opaqueDraws.begin(), opaqueDraws.end(),
+                   [](const Draw& a, const Draw& b) { return a.reach < b.reach; });
+
+  if (options.shadows) {
+    const Light* sun = lights.pick(engine);
+    gatherShadows(engine, frustum, sun ? sun->direction() : Vec3{0, -1, 0});
+  } else blobs.clear();
+  const size_t firstBlob = instances.size();
+  instances.insert(instances.end(), blobs.begin(), blobs.end());
+
+  addDebugBoxes(engine, eye, stats);
+  std::sort(blended.begin(), blended.end(), [](const Blended& a, const Blended& b) { return a.distance > b.distance; });
+  for (const Blended& b : blended) {
+    blendedDraws.push_back({b.key, instances.size(), 1});
+    instances.push_back(b.instance);
+  }
+
+  gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  const size_t bytes = instances.size() * sizeof(Instance);
+  if (bytes > 0) {
+    // A fresh store each frame, so the driver need not wait for the last frame's draws.
+    if (bytes > instanceBytes) instanceBytes = std::max(bytes, instanceBytes * 2);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceBytes), nullptr, GL_STREAM_DRAW);
+    gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+  }
+
+  auto& u = frameUniforms;
+  u.viewProj = vp;
+  u.eye = eye;
+  u.ambient = {rs.ambientColor.r, rs.ambientColor.g, rs.ambientColor.b};
+  u.fogColor = {rs.fogColor.r, rs.fogColor.g, rs.fogColor.b};
+  u.fog[0] = rs.fogStart, u.fog[1] = rs.fogEnd, u.fog[2] = rs.fog ? 1.0f : 0.0f, u.fog[3] = 0;
+  u.sunDirection = {0, -1, 0};
+  u.sunColor = {};
+  if (const Light* sun = lights.pick(engine)) {
+    u.sunDirection = sun->direction().normalized();
+    u.sunColor = Vec3{sun->color.r, sun->color.g, sun->color.b} * sun->intensity;
+  }
+  currentVariant = kVariants;
 
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LEQUAL);
@@ -377,52 +827,60 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, Stats& stats) {
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindSampler(0, sampler);
 
-  blended.clear();
-  for (MeshRenderer* r : renderers.items) {
-    const auto& mesh = r->sharedMesh();
-    if (!mesh || mesh->triangles().empty()) continue;
-    const Material& m = r->material();
-    if (m.transparent && m.color.a <= 0) continue;
-    const Mat4 model = r->transform().localToWorldMatrix();
-    const Bounds& b = mesh->bounds();
-    const Vec3 centre = model.transformPoint(b.center);
-    const float radius = b.extents.magnitude() * maxAxisScale(model);
-    bool inside = true;
-    for (const Plane& p : planes) inside = inside && dot(p.n, centre) + p.d >= -radius;
-    if (!inside) {
-      ++stats.meshesCulled;
-      continue;
-    }
-    const GpuMesh* g = meshes.get(mesh);
-    if (!g) continue;
-    if (m.transparent) {
-      blended.push_back({(centre - eye).sqrMagnitude(), &m, g, model});
-      continue;
-    }
-    drawMesh(m, *g, model);
-    ++stats.meshesDrawn;
+  auto count = [&](const Draw& d) {
+    ++stats.worldDrawCalls;
+    stats.triangles += d.key.gpu->indexCount / 3 * d.instances;
+  };
+  for (const Draw& d : opaqueDraws) {
+    drawBatch(d);
+    count(d);
   }
-
-  addDebugBoxes(engine, eye);
 
   // The sky goes in after the opaque meshes, only where they left the far plane showing:
   // shading it under the ground would cost a software rasteriser dearly.
-  if (cam.clearSky) drawSky(cam, rs);
-
-  if (!blended.empty()) {
-    meshProgram.use();
-    std::sort(blended.begin(), blended.end(),
-              [](const Blended& a, const Blended& b) { return a.distance > b.distance; });
-    gl::Enable(GL_BLEND);
-    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl::DepthMask(GL_FALSE);
-    for (const Blended& b : blended) {
-      drawMesh(*b.material, *b.gpu, b.model);
-      ++stats.meshesDrawn;
-    }
-    gl::DepthMask(GL_TRUE);
-    gl::Disable(GL_BLEND);
+  if (cam.clearSky) {
+    drawSky(cam, rs);
+    ++stats.worldDrawCalls;
+    ++stats.triangles;
   }
+
+  gl::Enable(GL_BLEND);
+  gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  gl::DepthMask(GL_FALSE);
+  if (!blobs.empty()) {
+    if (const GpuMesh* g = meshes.get(blobQuad)) {
+      blobProgram.use();
+      gl::UniformMatrix4fv(bu.viewProj, 1, GL_FALSE, vp.m);
+      gl::Uniform3f(bu.cameraPos, eye.x, eye.y, eye.z);
+      gl::Uniform4f(bu.fog, rs.fogStart, rs.fogEnd, rs.fog ? 1.0f : 0.0f, 0);
+      gl::Disable(GL_CULL_FACE);
+      cullingOn = false;
+      // Drawn over the ground they lie on, never fighting it for depth.
+      gl::Enable(GL_POLYGON_OFFSET_FILL);
+      gl::PolygonOffset(-1, -2);
+      gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      gl::BindVertexArray(g->vao);
+      pointInstances(firstBlob);
+      const auto n = static_cast<int>(blobs.size());
+      gl::DrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, n);
+      gl::Disable(GL_POLYGON_OFFSET_FILL);
+      gl::PolygonOffset(-1, -4);
+      offsetOn = false;
+      ++stats.worldDrawCalls;
+      stats.triangles += g->indexCount / 3 * n;
+      stats.shadows = n;
+    }
+  }
+  if (!blendedDraws.empty()) {
+    currentVariant = kVariants;
+    gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (const Draw& d : blendedDraws) {
+      drawBatch(d);
+      count(d);
+    }
+  }
+  gl::DepthMask(GL_TRUE);
+  gl::Disable(GL_BLEND);
   gl::BindVertexArray(0);
   gl::BindSampler(0, 0);
   gl::FrontFace(GL_CW);
@@ -430,22 +888,23 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, Stats& stats) {
   offsetOn = false;
 }
 
-void Renderer::Impl::addDebugBoxes(Engine& engine, Vec3 eye) {
+void Renderer::Impl::addDebugBoxes(Engine& engine, Vec3 eye, Stats& stats) {
   const DebugDraw* debug = debugDraw(engine);
   if (!debug || !debug->enabled() || debug->boxes().empty()) return;
   const GpuMesh* cube = meshes.get(sharedPrimitive(PrimitiveType::Box));
   if (!cube) return;
-  // Materials stay put while `blended` points at them: the list is sized once for the frame.
-  debugMaterials.assign(debug->boxes().size(), Material{});
-  for (size_t i = 0; i < debug->boxes().size(); ++i) {
-    const DebugDraw::Box& b = debug->boxes()[i];
-    Material& m = debugMaterials[i];
+  for (const DebugDraw::Box& b : debug->boxes()) {
+    Material m;
     m.color = b.color;
     m.transparent = true;
     m.unlit = true;
     m.doubleSided = true;
     const Mat4 model = b.localToWorld * Mat4::translate(b.center) * Mat4::scale(b.size);
-    blended.push_back({(model.transformPoint({}) - eye).sqrMagnitude(), &m, cube, model});
+    float nm[9];
+    const bool mirror = normalMatrix(model, nm);
+    blended.push_back(
+        {(model.transformPoint({}) - eye).sqrMagnitude(), keyFor(m, *cube, mirror), makeInstance(model, nm, m)});
+    ++stats.objectsDrawn;
   }
 }
 
@@ -455,6 +914,7 @@ Renderer::Renderer(Engine& engine) : engine_(engine), impl_(std::make_unique<Imp
 
 Renderer::~Renderer() {
   shutdown();
+  impl_->batches.forget();
   impl_->renderers.forget();
   impl_->lights.forget();
   impl_->settings.forget();
@@ -471,12 +931,21 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, std::string& error) {
   for (auto* c : engine.findAllComponents<RenderSettings>())
     if (c->stateInternal().enabledLive) r->track(*c);
   engine.gui().setPainter(&r->impl_->painter);
+  // A new scene is merged anew at its first frame, once its objects are created and started.
+  engine.onSceneLoaded([stale = std::weak_ptr<bool>(r->impl_->batchesStale)](Scene&) {
+    if (auto flag = stale.lock()) *flag = true;
+  });
   return r;
 }
 
 void Renderer::shutdown() {
   engine_.gui().setPainter(nullptr);
   impl_->release();
+}
+
+void Renderer::setOptions(const Options& o) {
+  options_ = o;
+  *impl_->batchesStale = true;
 }
 
 void Renderer::render() {
@@ -490,7 +959,10 @@ void Renderer::render() {
     const float scale = std::clamp(engine_.device().graphics().resolutionScale, 0.25f, 1.0f);
     const bool scaled =
         scale < 1 && impl_->scaled.begin(ScaledTarget::scaledSize(w, scale), ScaledTarget::scaledSize(h, scale));
-    impl_->drawWorld(engine_, *cam, stats_);
+    // Shadows are also the player's to switch off.
+    Options drawn = options_;
+    drawn.shadows = drawn.shadows && engine_.device().graphics().shadows;
+    impl_->drawWorld(engine_, *cam, drawn, stats_);
     if (scaled) impl_->scaled.end(w, h);
   } else {
     gl::ClearColor(0, 0, 0, 1);
@@ -499,6 +971,7 @@ void Renderer::render() {
   if (auto* ui = engine_.system<UiSystem>()) {
     impl_->painter.addDrawList(ui->drawList(), impl_->ui);
     stats_.uiQuads += static_cast<int>(impl_->ui.quadCount());
+    stats_.triangles += static_cast<int>(impl_->ui.quadCount()) * 2;
     impl_->ui.draw(w, h, impl_->textures);
     stats_.uiDrawCalls += impl_->ui.drawCallsLastFlush();
   }
@@ -508,18 +981,25 @@ void Renderer::render() {
 void Renderer::frameEnd() {
   if (!impl_->alive || !impl_->painter.hasGui()) {
     impl_->painter.clearGui();
+    published_ = stats_;
     return;
   }
   const int w = engine_.device().screenWidth(), h = engine_.device().screenHeight();
   impl_->painter.addGui(impl_->ui, static_cast<float>(h));
   stats_.uiQuads += static_cast<int>(impl_->ui.quadCount());
+  stats_.triangles += static_cast<int>(impl_->ui.quadCount()) * 2;
   impl_->ui.draw(w, h, impl_->textures);
   stats_.uiDrawCalls += impl_->ui.drawCallsLastFlush();
   impl_->painter.clearGui();
+  published_ = stats_;
 }
 
-void Renderer::track(MeshRenderer& r) { impl_->renderers.add(r); }
-void Renderer::untrack(MeshRenderer& r) { impl_->renderers.remove(r); }
+void Renderer::track(MeshRenderer& r) {
+  if (!impl_->batches.rejoin(r)) impl_->renderers.add(r);
+}
+void Renderer::untrack(MeshRenderer& r) {
+  if (!impl_->batches.leave(r)) impl_->renderers.remove(r);
+}
 void Renderer::track(Light& l) { impl_->lights.add(l); }
 void Renderer::untrack(Light& l) { impl_->lights.remove(l); }
 void Renderer::track(RenderSettings& s) { impl_->settings.add(s); }

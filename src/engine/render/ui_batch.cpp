@@ -11,8 +11,7 @@ namespace engine {
 
 namespace {
 
-const char* kVertexShader = R"(#version 330 core
-in vec2 aPos;
+const char* kVertexShader = R"(in vec2 aPos;
 in vec2 aUv;
 in vec4 aColor;
 in vec4 aShape;   // local position from the centre, half sizes
@@ -31,8 +30,7 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
-in vec2 vUv;
+const char* kFragmentShader = R"(in vec2 vUv;
 in vec4 vColor;
 in vec4 vShape;
 in vec2 vStyle;

@@ -21,6 +21,8 @@ std::unique_ptr<Window> Window::open(const Config& config, std::string& error) {
   std::unique_ptr<Window> w(new Window());
   // The game handles Ctrl+C itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // On X11 an ES context comes through EGL only with this hint, which SDL reads as video starts.
+  SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, config.gles ? "1" : "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = "cannot start SDL's video (" + sdlError() +
             "); a window needs a display: run under X or Wayland, or with xvfb-run, or set "
@@ -28,9 +30,11 @@ std::unique_ptr<Window> Window::open(const Config& config, std::string& error) {
     return nullptr;
   }
   w->videoStarted_ = true;
+  const int wantMinor = config.gles ? 0 : 3;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, wantMinor);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      config.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -47,17 +51,20 @@ std::unique_ptr<Window> Window::open(const Config& config, std::string& error) {
     return nullptr;
   }
   w->fullscreen_ = config.fullscreen;
+  const std::string wanted = config.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core";
   w->context_ = SDL_GL_CreateContext(w->window_);
   if (!w->context_) {
-    error = "cannot make an OpenGL 3.3 core context (" + sdlError() + ")";
+    error = "cannot make an " + wanted + " context (" + sdlError() + ")";
     return nullptr;
   }
   if (!gl::load([](const char* name) { return SDL_GL_GetProcAddress(name); }, error)) return nullptr;
   const gl::Version v = gl::contextVersion();
   const auto* renderer = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
-  w->description_ = std::to_string(v.major) + "." + std::to_string(v.minor) + " (" + (renderer ? renderer : "?") + ")";
-  if (!v.atLeast(3, 3)) {
-    error = "OpenGL 3.3 or newer is needed; the driver offers " + w->description_;
+  w->gles_ = gl::isEs();
+  w->description_ = std::string(w->gles_ ? "ES " : "") + std::to_string(v.major) + "." + std::to_string(v.minor) +
+                    " (" + (renderer ? renderer : "?") + ")";
+  if (w->gles_ != config.gles || !v.atLeast(3, wantMinor)) {
+    error = wanted + " or newer is needed; the driver offers " + w->description_;
     return nullptr;
   }
   w->setVsync(config.vsync);

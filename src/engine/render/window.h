@@ -1,6 +1,6 @@
 #pragma once
-// The game's desktop window on SDL2 with an OpenGL 3.3 core context whose functions are loaded
-// once it opens.
+// The game's window on SDL2 with an OpenGL 3.3 core context, or with `gles` an OpenGL ES 3.0
+// context (SDL's ES profile, as a phone has), whose functions are loaded once it opens.
 
 #include <memory>
 #include <string>
@@ -17,6 +17,7 @@ class Window {
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;
+    bool gles = false;
   };
 
   // Starts SDL's video, opens the window and its context; null and a message saying what was
@@ -36,13 +37,14 @@ class Window {
   bool vsync() const { return vsync_; }
   // Asks for swaps that wait for the display, or not; false when the driver refuses.
   bool setVsync(bool on);
+  bool gles() const { return gles_; }
 
   // The size of what is drawn, in pixels (larger than the window's size on high-DPI screens).
   int drawableWidth() const;
   int drawableHeight() const;
   // Dots per inch of the display the window is on (96 when the system does not say).
   float dpi() const;
-  // "4.5 (llvmpipe ...)" and the like, for the log.
+  // "4.5 (llvmpipe ...)", "ES 3.2 (llvmpipe ...)" and the like, for the log.
   const std::string& description() const { return description_; }
 
  private:
@@ -53,6 +55,7 @@ class Window {
   bool videoStarted_ = false;
   bool fullscreen_ = false;
   bool vsync_ = false;
+  bool gles_ = false;
   std::string description_;
 };
 

@@ -12,7 +12,7 @@ class TextureTiling : public engine::Component {
   engine::Vec2 offset;
 
   static void describe(engine::TypeBuilder<TextureTiling>& t) {
-    t.field("scale", &TextureTiling::scale).field("offset", &TextureTiling::offset);
+    t.field("scale", &TextureTiling::scale).field("offset", &TextureTiling::offset).passive();
   }
   void onEnable() override;
 };

@@ -120,6 +120,9 @@ TEST_F(SceneLoaderTest, BadFilesFailWithOneMessageNamingFileObjectFieldAndReason
        R"({"objects": [{"name": "A", "components": [{"type": "Knobs", "target": "Gone/There"}]}]})",
        {"/A", "\"target\"", "no object at path \"Gone/There\""}},
       {"unknown member", R"({"objects": [{"name": "A", "postion": [0, 0, 0]}]})", {"/A", "unknown member \"postion\""}},
+      {"a static flag that is no flag",
+       R"({"objects": [{"name": "A", "children": [{"name": "B", "static": "yes"}]}]})",
+       {"/A/B", "\"static\" must be true or false"}},
       {"missing prefab", R"({"objects": [{"prefab": "nothing"}]})", {"prefabs/nothing.json", "cannot read"}},
       {"a number beyond a double",
        "{\"objects\": [\n  {\"name\": \"A\", \"position\": [1e999, 0, 0]}]}",
@@ -161,6 +164,31 @@ TEST_F(SceneLoaderTest, BadFilesFailWithOneMessageNamingFileObjectFieldAndReason
     EXPECT_EQ(eng().activeScene()->name(), "Good");
     EXPECT_NE(obj("Before"), nullptr);
   }
+}
+
+TEST_F(SceneLoaderTest, StaticFlagsPassDownUntilAnObjectSaysOtherwise) {
+  writePrefabFile("stage", R"({"name": "Stage", "static": true, "children": [
+    {"name": "Wall", "children": [{"name": "Brick"}]},
+    {"name": "Door", "static": false, "children": [{"name": "Handle"}]}]})");
+  loadSceneJson(R"({"objects": [
+    {"prefab": "stage", "name": "S1"},
+    {"prefab": "stage", "name": "S2", "static": false},
+    {"name": "Plain", "children": [{"name": "Kid"}]}]})");
+  EXPECT_TRUE(obj("S1")->isStatic());
+  EXPECT_TRUE(obj("S1/Wall/Brick")->isStatic());
+  EXPECT_FALSE(obj("S1/Door")->isStatic());
+  EXPECT_FALSE(obj("S1/Door/Handle")->isStatic());
+  EXPECT_FALSE(obj("S2/Wall/Brick")->isStatic()) << "the instance's own flag wins over the prefab's";
+  EXPECT_FALSE(obj("Plain/Kid")->isStatic());
+  // A copy keeps the flags it was given; one made of an object that only inherited its flag is not
+  // static wherever it goes.
+  engine::Object* stage = eng().instantiate(*obj("S1"));
+  ASSERT_NE(stage, nullptr);
+  EXPECT_TRUE(stage->findChild("Wall/Brick")->isStatic());
+  EXPECT_FALSE(stage->findChild("Door")->isStatic());
+  engine::Object* wall = eng().instantiate(*obj("S1/Wall"));
+  ASSERT_NE(wall, nullptr);
+  EXPECT_FALSE(wall->isStatic());
 }
 
 TEST_F(SceneLoaderTest, SceneNamesNeverLeaveTheScenesFolder) {
