@@ -35,7 +35,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   cli.add_option("--script", o.script, "Drive the run from a script file (see the README for its commands)")
       ->check(CLI::ExistingFile);
   cli.add_option("--data-dir", o.dataDir,
-                 "Directory for everything the game writes (progress, settings, cache); "
+                 "Directory for everything the game writes (progress, the options in preferences.json, settings, "
+                 "cache); "
                  "default $XDG_DATA_HOME/torquetown or ~/.local/share/torquetown");
   std::string seed;
   cli.add_option("--seed", seed,

@@ -23,6 +23,7 @@
 #include "engine/device/device.h"
 #include "engine/engine_components.h"
 #include "game/game.h"
+#include "game/options/preferences_service.h"
 #include "sdk/sdk.h"
 
 namespace app {
@@ -165,6 +166,8 @@ bool Runner::setUp() {
                                  ? 1u
                                  : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
   eng.setStore(engine::ProgressStore::open(dataDir / "progress.db", eng.log()));
+  // Beside the progress store, not in the purged persistent data directory.
+  eng.addSystem(std::make_unique<game::PreferencesService>(eng, dataDir / "preferences.json")).load();
   if (options_.bike) eng.store().setInt("CarNo", *options_.bike);
   setUpAds(eng, options_);
 

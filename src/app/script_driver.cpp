@@ -443,23 +443,37 @@ bool ScriptDriver::run(const Line& line, std::string& error) {
   }
   if (cmd == "choose") {
     double idx = 0;
-    if (!words(3, 3, "choose PATH INDEX")) return false;
-    if (!parseWhole(w[2], idx)) {
-      error = "\"" + w[2] + "\" is no option index";
+    if (!words(3, 3, "choose PATH INDEX|VALUE")) return false;
+    if (!parseWhole(w[2], idx) || std::fabs(idx) > INT32_MAX) {
+      error = "\"" + w[2] + "\" is no option index or slider value";
       return false;
     }
-    engine::Dropdown* d = nullptr;
-    if (engine::Object* o = objectAt(w[1])) d = o->getComponent<engine::Dropdown>();
-    if (!d && w[1].find('.') != std::string::npos) {
-      // COMPONENT.FIELD: a drop-down that a component's reference field points at.
+    engine::Object* target = objectAt(w[1]);
+    if (!target && w[1].find('.') != std::string::npos) {
+      // COMPONENT.FIELD: a drop-down or slider that a component's reference field points at.
       const engine::FieldInfo* f = nullptr;
       std::string why;
-      if (engine::Component* c = componentFor(w[1], &f, why))
-        if (engine::Object* t = f->target(*c)) d = t->getComponent<engine::Dropdown>();
+      if (engine::Component* c = componentFor(w[1], &f, why)) target = f->target(*c);
     }
-    if (!d) {
-      error = "no drop-down at " + w[1];
+    auto* d = target ? target->getComponent<engine::Dropdown>() : nullptr;
+    auto* slider = target ? target->getComponent<engine::Slider>() : nullptr;
+    if (!d && !slider) {
+      error = "no drop-down or slider at " + w[1];
       return false;
+    }
+    if (slider && !d) {
+      if (!slider->isActiveAndEnabled()) {
+        error = "the slider at " + w[1] + " is not active";
+        return false;
+      }
+      if (idx < std::min(slider->minValue, slider->maxValue) || idx > std::max(slider->minValue, slider->maxValue) ||
+          slider->snapped(static_cast<int>(idx)) != static_cast<int>(idx)) {
+        error = "the slider takes " + std::to_string(slider->minValue) + " to " + std::to_string(slider->maxValue) +
+                " in steps of " + std::to_string(std::max(slider->step, 1));
+        return false;
+      }
+      slider->setValue(static_cast<int>(idx));
+      return true;
     }
     if (!d->isActiveAndEnabled()) {
       error = "the drop-down at " + w[1] + " is not active";
@@ -470,6 +484,32 @@ bool ScriptDriver::run(const Line& line, std::string& error) {
       return false;
     }
     d->setValue(static_cast<int>(idx));
+    return true;
+  }
+  if (cmd == "focus") {
+    if (!words(2, 2, "focus lost|gained")) return false;
+    if (w[1] == "lost") {
+      // As the window does: whatever was held is let go.
+      input.releaseAllInternal();
+      input.queueFocus(false);
+    } else if (w[1] == "gained") {
+      input.queueFocus(true);
+    } else {
+      error = "expected lost or gained";
+      return false;
+    }
+    return true;
+  }
+  if (cmd == "gamepad") {
+    if (!words(2, 2, "gamepad connect|disconnect")) return false;
+    if (w[1] == "connect") {
+      input.queueGamepadConnected(true);
+    } else if (w[1] == "disconnect") {
+      input.queueGamepadConnected(false);
+    } else {
+      error = "expected connect or disconnect";
+      return false;
+    }
     return true;
   }
   if (cmd == "load") {

@@ -24,10 +24,18 @@ namespace {
 
 constexpr float kMaxFrameTime = 0.1f;
 constexpr float kScriptFrameTime = 1.0f / 60.0f;
-// Without vsync the loop would spin as fast as the driver lets it; some drivers accept vsync
-// and do not wait (off-screen buffers), so even then a frame takes a little while.
+// When vsync is wanted and the driver refuses it, the loop paces itself as vsync would; some
+// drivers accept vsync and do not wait (off-screen buffers), so even then a frame takes a little
+// while. Without vsync and without a cap the loop runs as fast as it can.
 constexpr double kPacedFrameSeconds = 1.0 / 60.0;
 constexpr double kShortestFrameSeconds = 1.0 / 240.0;
+
+// The shortest a frame may be under the player's picture options and what the driver gave.
+double shortestFrame(const engine::GraphicsOptions& g, const engine::Window& window) {
+  if (g.frameRateCap > 0) return 1.0 / g.frameRateCap;
+  if (window.vsync()) return kShortestFrameSeconds;
+  return g.vsync ? kPacedFrameSeconds : 0.0;
+}
 
 class Clock {
  public:
@@ -79,10 +87,13 @@ int runWindowedLoop(engine::Engine& engine, const Options& options, std::ostream
 
   StopSignals signals;
   Session s;
+  engine::GraphicsOptions& graphics = engine.device().graphics();
   engine::Window::Config config;
   config.width = options.width;
   config.height = options.height;
-  config.fullscreen = options.fullscreen;
+  // --fullscreen holds for this run only; the stored choice stays as it was.
+  config.fullscreen = options.fullscreen || graphics.fullscreen;
+  config.vsync = graphics.vsync;
   config.gles = options.gles;
   s.window = engine::Window::open(config, error);
   if (!s.window) {
@@ -104,6 +115,7 @@ int runWindowedLoop(engine::Engine& engine, const Options& options, std::ostream
   s.input = std::make_unique<engine::SdlInput>(engine.input());
 
   engine::Window& window = *s.window;
+  bool fullscreenAsked = graphics.fullscreen, vsyncAsked = graphics.vsync;
   auto syncScreen = [&] {
     const int w = window.drawableWidth(), h = window.drawableHeight();
     // A minimised window has no size; keep the last one so the UI keeps its layout.
@@ -126,12 +138,24 @@ int runWindowedLoop(engine::Engine& engine, const Options& options, std::ostream
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) closed = true;
-      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
         window.setFullscreen(!window.fullscreen());
+        graphics.fullscreen = fullscreenAsked = window.fullscreen();
+      }
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncScreen();
       s.input->handle(e);
     }
     if (closed || stopSignalled()) return 0;
+    // The options screen changes these at any time.
+    if (graphics.fullscreen != fullscreenAsked) {
+      fullscreenAsked = graphics.fullscreen;
+      window.setFullscreen(fullscreenAsked);
+    }
+    if (graphics.vsync != vsyncAsked) {
+      vsyncAsked = graphics.vsync;
+      window.setVsync(vsyncAsked);
+    }
+    s.input->refreshBindings();
 
     if (driver && !scriptDone && scriptFrames == 0) {
       const auto status = driver->next();
@@ -173,7 +197,7 @@ int runWindowedLoop(engine::Engine& engine, const Options& options, std::ostream
       return 0;
     }
     if (!shots.empty() && nextShot >= shots.size()) return 0;
-    const double left = (window.vsync() ? kShortestFrameSeconds : kPacedFrameSeconds) - clock.sinceLap();
+    const double left = shortestFrame(graphics, window) - clock.sinceLap();
     if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000));
   }
 }

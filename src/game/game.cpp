@@ -39,6 +39,7 @@
 #include "game/houseads/ads.h"
 #include "game/houseads/call.h"
 #include "game/houseads/load_jar_class.h"
+#include "game/options/options_components.h"
 #include "game/ride/ride_components.h"
 #include "game/traffic/traffic_components.h"
 #include "game/world/camera_drift.h"
@@ -92,6 +93,7 @@ void registerComponents(engine::TypeRegistry& types) {
   registerTrafficComponents(types);
   types.add<Spinner>("Spinner");
   registerGarageComponents(types);
+  registerOptionsComponents(types);
 }
 
 }  // namespace game

@@ -40,6 +40,8 @@ Json buildBikeDisplay();
 Json buildMenuBackdrop();
 Json buildGarageStage();
 Json buildRideHud();
+// The options screen the main menu and the ride open (options_screen.cpp).
+Json buildOptionsScreen();
 // The four riders each ride bike carries, seated for that bike: prefab name and object.
 std::vector<std::pair<std::string, Json>> buildRiderSets();
 // The riders' animation controller and its clips: file name under assets/anim and text.

@@ -72,9 +72,10 @@ int main(int argc, char** argv) {
   for (const auto& t : textures) std::printf("textures/%s\n", t.c_str());
 
   std::vector<std::pair<std::string, world_gen::Json>> prefabs = {
-      {"city", world_gen::buildCity(kCitySeed)},       {"key", world_gen::buildKey()},
-      {"bike_display", world_gen::buildBikeDisplay()}, {"menu_backdrop", world_gen::buildMenuBackdrop()},
-      {"garage_stage", world_gen::buildGarageStage()}, {"ride_hud", world_gen::buildRideHud()},
+      {"city", world_gen::buildCity(kCitySeed)},           {"key", world_gen::buildKey()},
+      {"bike_display", world_gen::buildBikeDisplay()},     {"menu_backdrop", world_gen::buildMenuBackdrop()},
+      {"garage_stage", world_gen::buildGarageStage()},     {"ride_hud", world_gen::buildRideHud()},
+      {"options_screen", world_gen::buildOptionsScreen()},
   };
   for (auto& set : world_gen::buildRiderSets()) prefabs.push_back(std::move(set));
   for (auto& car : world_gen::buildCars()) prefabs.push_back(std::move(car));

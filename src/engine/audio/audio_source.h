@@ -16,6 +16,10 @@ namespace engine {
 
 class AudioSystem;
 
+// The mix a source plays in: the player sets the music's and the effects' volumes apart, under
+// the listener volume that mutes everything.
+enum class AudioBus { Effects = 0, Music = 1 };
+
 class AudioSource : public Component {
  public:
   std::shared_ptr<AudioClip> clip;
@@ -28,6 +32,7 @@ class AudioSource : public Component {
   float minDistance = 1;
   float maxDistance = 500;
   AudioRolloff rolloff = AudioRolloff::Logarithmic;
+  AudioBus bus = AudioBus::Effects;
 
   static void describe(TypeBuilder<AudioSource>& t) {
     t.field("clip", &AudioSource::clip)
@@ -39,6 +44,7 @@ class AudioSource : public Component {
         .field("minDistance", &AudioSource::minDistance)
         .field("maxDistance", &AudioSource::maxDistance)
         .field("rolloff", &AudioSource::rolloff)
+        .field("bus", &AudioSource::bus)
         .method("Play", &AudioSource::play)
         .method("Stop", &AudioSource::stop);
   }

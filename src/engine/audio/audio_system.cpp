@@ -84,7 +84,7 @@ VoiceSettings AudioSystem::settingsFor(const AudioSource& source, float volumeSc
   const SpatialResult place =
       spatialize(source.spatialSettings(), pose.position, pose.rotation, source.transform().position());
   VoiceSettings v;
-  v.gain = std::clamp(source.volume * volumeScale, 0.0f, 1.0f) * place.attenuation;
+  v.gain = std::clamp(source.volume * volumeScale, 0.0f, 1.0f) * busVolume(source.bus) * place.attenuation;
   v.pitch = std::clamp(source.pitch, kMinPitch, kMaxPitch);
   v.loop = loop;
   v.direction = place.direction;

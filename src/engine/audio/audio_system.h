@@ -4,17 +4,19 @@
 // the listener volume, then lets the backend move on by the frame's game time and free the voices
 // that finished.
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_backend.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 
 namespace engine {
 
 class AudioListener;
-class AudioSource;
 
 class AudioSystem : public System {
  public:
@@ -27,6 +29,11 @@ class AudioSystem : public System {
   static std::unique_ptr<AudioSystem> withDevice(Engine& engine);
 
   AudioBackend& backend() { return *backend_; }
+
+  // A bus's volume, 0 … 1 (1 at start): every voice of its sources plays at that share. A source
+  // whose scene names no known bus plays among the effects.
+  void setBusVolume(AudioBus bus, float volume) { busVolumes_[slot(bus)] = std::clamp(volume, 0.0f, 1.0f); }
+  float busVolume(AudioBus bus) const { return busVolumes_[slot(bus)]; }
 
   void frameEnd() override;
 
@@ -43,6 +50,7 @@ class AudioSystem : public System {
     Vec3 position{};
     Quat rotation{};
   };
+  static size_t slot(AudioBus bus) { return bus == AudioBus::Music ? 1 : 0; }
   ListenerPose listenerPose() const;
   VoiceSettings settingsFor(const AudioSource& source, float volumeScale, bool loop, const ListenerPose& pose) const;
 
@@ -51,6 +59,7 @@ class AudioSystem : public System {
   std::vector<AudioSource*> sources_;
   std::vector<AudioListener*> listeners_;
   bool reportedDrop_ = false;
+  std::array<float, 2> busVolumes_{1, 1};
 };
 
 }  // namespace engine

@@ -28,6 +28,16 @@ bool isValidDate(const Date& d);
 // Parses "YYYY-MM-DD"; nullopt when it names no calendar date.
 std::optional<Date> parseIsoDate(std::string_view text);
 
+// What the player chose for the picture. The window loop applies the window's part (fullscreen,
+// vsync, the frame cap) every frame; the renderer reads the rest as it draws.
+struct GraphicsOptions {
+  bool fullscreen = false;
+  bool vsync = true;
+  int frameRateCap = 0;       // frames a second at most; 0: no cap of its own
+  float resolutionScale = 1;  // the world is drawn at this share of the window's pixels, then scaled up
+  bool shadows = true;        // whether the renderer casts shadows (where it draws any)
+};
+
 class Device {
  public:
   static constexpr int kNeverSleep = -1;
@@ -58,6 +68,8 @@ class Device {
     screenHeight_ = height;
     dpi_ = dpi;
   }
+  GraphicsOptions& graphics() { return graphics_; }
+  const GraphicsOptions& graphics() const { return graphics_; }
   int sleepTimeout() const { return sleepTimeout_; }
   void setSleepTimeout(int t) { sleepTimeout_ = t; }
 
@@ -81,6 +93,7 @@ class Device {
   int screenHeight_ = 480;
   float dpi_ = 96;
   int sleepTimeout_ = 0;
+  GraphicsOptions graphics_;
   std::function<bool(const std::string&)> urlHandler_;
   std::vector<std::string> opened_;
   std::function<void()> quit_;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/input/gamepad_map.h"
+
 namespace engine {
+
+Input::Input() : padBindings_(defaultPadBindings()) {}
 
 bool Input::held(const StateMap& m, std::string_view name) const {
   auto it = m.find(std::string(name));
@@ -37,6 +41,22 @@ void Input::queueKey(std::string_view name, bool down) {
   auto e = makeEvent<Event>(Event::Kind::Key);
   e.name = name;
   e.down = down;
+  queue_.push_back(std::move(e));
+}
+void Input::queuePadButton(std::string_view name, bool down) {
+  auto e = makeEvent<Event>(Event::Kind::PadButton);
+  e.name = name;
+  e.down = down;
+  queue_.push_back(std::move(e));
+}
+void Input::queueFocus(bool focused) {
+  auto e = makeEvent<Event>(Event::Kind::Focus);
+  e.down = focused;
+  queue_.push_back(std::move(e));
+}
+void Input::queueGamepadConnected(bool connected) {
+  auto e = makeEvent<Event>(Event::Kind::Gamepad);
+  e.down = connected;
   queue_.push_back(std::move(e));
 }
 void Input::queueButton(std::string_view name, bool down) {
@@ -105,8 +125,80 @@ float Input::axis(std::string_view name) const {
   return it == axes_.end() ? 0.0f : it->second;
 }
 
+std::string Input::mapped(const std::string& physical) const {
+  auto it = keyMap_.find(physical);
+  return it == keyMap_.end() ? physical : it->second;
+}
+
+void Input::holdKey(const std::string& key, bool down) {
+  if (key.empty()) return;
+  int& n = holders_[key];
+  if (down && n++ == 0) apply(keys_, key, true);
+  if (!down && n > 0 && --n == 0) apply(keys_, key, false);
+}
+
+void Input::physicalKey(const std::string& name, bool down) {
+  const bool was = held(rawKeys_, name);
+  apply(rawKeys_, name, down);
+  if (down && !was) rawPressed_.push_back(name);
+  auto it = heldAs_.find(name);
+  if (down && it == heldAs_.end()) {
+    const std::string key = mapped(name);
+    heldAs_[name] = key;
+    holdKey(key, true);
+  } else if (!down && it != heldAs_.end()) {
+    const std::string key = it->second;
+    heldAs_.erase(it);
+    holdKey(key, false);
+  }
+}
+
+void Input::consumeKeyPress(std::string_view name) {
+  auto it = heldAs_.find(std::string(name));
+  if (it == heldAs_.end() || it->second.empty() || !pressed(rawKeys_, name)) return;
+  const std::string key = it->second;
+  it->second.clear();
+  int& n = holders_[key];
+  if (n > 0) --n;
+  // The key's press this frame is undone; another physical key still holding it keeps it held.
+  State& s = keys_[key];
+  if (n == 0) {
+    s.held = false;
+    if (s.pressedFrame == frame_) s.pressedFrame = UINT64_MAX;
+  }
+}
+
+void Input::setKeyMap(std::unordered_map<std::string, std::string> physicalToKey) {
+  for (auto it = physicalToKey.begin(); it != physicalToKey.end();) {
+    if (it->first == it->second) it = physicalToKey.erase(it);
+    else ++it;
+  }
+  pendingKeyMap_ = std::move(physicalToKey);
+}
+
+void Input::applyKeyMap() {
+  if (!pendingKeyMap_) return;
+  keyMap_ = std::move(*pendingKeyMap_);
+  pendingKeyMap_.reset();
+  // Held keys let go of what they held under the old map and hold nothing until released.
+  for (auto& [physical, key] : heldAs_) {
+    if (key.empty() || mapped(physical) == key) continue;
+    holdKey(key, false);
+    key.clear();
+  }
+}
+
+void Input::setPadBindings(std::vector<PadBinding> bindings) {
+  if (bindings == padBindings_) return;
+  padBindings_ = std::move(bindings);
+  ++padBindingsRevision_;
+}
+
 void Input::beginFrameInternal(uint64_t frame) {
   frame_ = frame;
+  rawPressed_.clear();
+  padPressed_.clear();
+  applyKeyMap();
   pointerDelta_ = {};
   scroll_ = 0;
   // Touches that ended last frame are gone; the others rest unless an event moves them.
@@ -119,7 +211,23 @@ void Input::beginFrameInternal(uint64_t frame) {
   for (Event& e : queue_) {
     switch (e.kind) {
       case Event::Kind::Key:
-        apply(keys_, e.name, e.down);
+        physicalKey(e.name, e.down);
+        break;
+      case Event::Kind::PadButton:
+        if (e.down && !held(padButtons_, e.name)) padPressed_.push_back(e.name);
+        apply(padButtons_, e.name, e.down);
+        break;
+      case Event::Kind::Focus:
+        if (!e.down && focused_) focusLostFrame_ = frame_;
+        focused_ = e.down;
+        break;
+      case Event::Kind::Gamepad:
+        if (e.down) {
+          ++gamepads_;
+        } else if (gamepads_ > 0) {
+          --gamepads_;
+          padLostFrame_ = frame_;
+        }
         break;
       case Event::Kind::Button:
         apply(buttons_, e.name, e.down);
@@ -153,12 +261,34 @@ void Input::beginFrameInternal(uint64_t frame) {
 }
 
 void Input::releaseAllInternal() {
-  for (auto& [name, s] : keys_)
+  for (auto& [name, s] : rawKeys_)
     if (s.held) queueKey(name, false);
+  for (auto& [name, s] : padButtons_)
+    if (s.held) queuePadButton(name, false);
   for (auto& [name, s] : buttons_)
     if (s.held) queueButton(name, false);
   for (auto& [name, s] : pointerButtons_)
     if (s.held) queuePointerButton(std::stoi(name), false, pointer_);
+}
+
+const std::vector<std::string>& keyboardKeyNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n = {
+        "escape",    "space",      "return",    "enter",     "tab",  "backspace", "delete", "insert",     "home",
+        "end",       "page up",    "page down", "up",        "down", "left",      "right",  "left shift", "right shift",
+        "left ctrl", "right ctrl", "left alt",  "right alt", "[+]",  "[-]",       "[*]",    "[/]",        "[.]"};
+    for (char c = 'a'; c <= 'z'; ++c) n.emplace_back(1, c);
+    for (char c = '0'; c <= '9'; ++c) n.emplace_back(1, c);
+    for (int k = 0; k <= 9; ++k) n.push_back("[" + std::to_string(k) + "]");
+    for (int f = 1; f <= 12; ++f) n.push_back("f" + std::to_string(f));
+    return n;
+  }();
+  return names;
+}
+
+bool isKeyboardKeyName(std::string_view name) {
+  const auto& n = keyboardKeyNames();
+  return std::find(n.begin(), n.end(), name) != n.end();
 }
 
 }  // namespace engine

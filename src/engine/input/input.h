@@ -6,8 +6,16 @@
 // Devices and the script driver queue events between frames; they take effect when the next
 // frame begins, so "pressed this frame" and "released this frame" hold for exactly one frame.
 // Screen positions are pixels with the origin at the bottom left, y up.
+//
+// Keys come in as the physical keys pressed and are read by the names the game's actions use:
+// the key map (the player's rebinding) turns a physical key into another key's name, or into
+// none. Every reader of `key`, `keyDown` and `keyUp` follows it; menus, which must keep working
+// whatever the ride's keys are, read the physical keys (`rawKey` ...). Game controllers report
+// their buttons by SDL's names ("a", "start", "dpup" ...) beside the virtual buttons and keys
+// their bindings hold.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,11 +35,55 @@ struct Touch {
 
 class Input {
  public:
+  Input();
+
   // Keys.
   bool key(std::string_view name) const { return held(keys_, name); }
   bool keyDown(std::string_view name) const { return pressed(keys_, name); }
   bool keyUp(std::string_view name) const { return released(keys_, name); }
+  // A physical key went down or up.
   void queueKey(std::string_view name, bool down);
+
+  // Physical keys, whatever the key map makes of them.
+  bool rawKey(std::string_view name) const { return held(rawKeys_, name); }
+  bool rawKeyDown(std::string_view name) const { return pressed(rawKeys_, name); }
+  // The physical keys that went down this frame, in the order they did.
+  const std::vector<std::string>& rawKeysPressed() const { return rawPressed_; }
+  // Takes this frame's press of a physical key away from the key it maps to (a menu used it):
+  // readers of that key see neither the press nor, later, its release.
+  void consumeKeyPress(std::string_view name);
+
+  // Physical key -> the key name it stands for ("" for none); keys not listed stand for
+  // themselves. Takes effect at the next frame; keys held then let go of what they held and
+  // act again from their next press.
+  void setKeyMap(std::unordered_map<std::string, std::string> physicalToKey);
+  const std::unordered_map<std::string, std::string>& keyMap() const { return keyMap_; }
+
+  // Game controller buttons by SDL's names, while any controller holds them.
+  bool padButton(std::string_view name) const { return held(padButtons_, name); }
+  bool padButtonDown(std::string_view name) const { return pressed(padButtons_, name); }
+  const std::vector<std::string>& padButtonsPressed() const { return padPressed_; }
+  void queuePadButton(std::string_view name, bool down);
+  // Which controller button holds which virtual button or key; devices map their buttons
+  // through these (gamepad_map.h has the defaults).
+  struct PadBinding {
+    std::string padButton;  // SDL's name
+    std::string target;     // a virtual button, or a key when `key`
+    bool key = false;
+    bool operator==(const PadBinding&) const = default;
+  };
+  void setPadBindings(std::vector<PadBinding> bindings);
+  const std::vector<PadBinding>& padBindings() const { return padBindings_; }
+  // Grows with every change of the bindings, so devices know when to map their buttons again.
+  uint64_t padBindingsRevision() const { return padBindingsRevision_; }
+
+  // The window's focus and the controllers plugged in. The events count from the next frame.
+  void queueFocus(bool focused);
+  void queueGamepadConnected(bool connected);
+  bool hasFocus() const { return focused_; }
+  bool focusLostThisFrame() const { return focusLostFrame_ == frame_; }
+  bool gamepadDisconnectedThisFrame() const { return padLostFrame_ == frame_; }
+  int gamepadCount() const { return gamepads_; }
 
   // Pointer: button 0 is the primary (left mouse button, or the first touch).
   bool pointerHeld(int button = 0) const;
@@ -81,7 +133,17 @@ class Input {
   };
   using StateMap = std::unordered_map<std::string, State>;
   struct Event {
-    enum class Kind { Key, Button, PointerButton, PointerMove, Scroll, Touch } kind = Kind::Key;
+    enum class Kind {
+      Key,
+      Button,
+      PointerButton,
+      PointerMove,
+      Scroll,
+      Touch,
+      PadButton,
+      Focus,
+      Gamepad
+    } kind = Kind::Key;
     std::string name;
     bool down = false;
     int index = 0;
@@ -94,9 +156,28 @@ class Input {
   bool pressed(const StateMap& m, std::string_view name) const;
   bool released(const StateMap& m, std::string_view name) const;
   void apply(StateMap& m, const std::string& name, bool down);
+  void physicalKey(const std::string& name, bool down);
+  void holdKey(const std::string& key, bool down);
+  std::string mapped(const std::string& physical) const;
+  void applyKeyMap();
 
   uint64_t frame_ = 0;
   StateMap keys_;
+  StateMap rawKeys_;
+  std::vector<std::string> rawPressed_;
+  // The key each held physical key holds ("" for none), and how many physical keys hold a key.
+  std::unordered_map<std::string, std::string> heldAs_;
+  std::unordered_map<std::string, int> holders_;
+  std::unordered_map<std::string, std::string> keyMap_;
+  std::optional<std::unordered_map<std::string, std::string>> pendingKeyMap_;
+  StateMap padButtons_;
+  std::vector<std::string> padPressed_;
+  std::vector<PadBinding> padBindings_;
+  uint64_t padBindingsRevision_ = 0;
+  bool focused_ = true;
+  uint64_t focusLostFrame_ = UINT64_MAX;
+  uint64_t padLostFrame_ = UINT64_MAX;
+  int gamepads_ = 0;
   StateMap buttons_;
   StateMap pointerButtons_;
   Vec2 pointer_;
@@ -106,5 +187,10 @@ class Input {
   std::unordered_map<std::string, float> axes_;
   std::vector<Event> queue_;
 };
+
+// Every key name the keyboard gives ("a" … "z", "0" … "9", "escape", "left shift", "f1" … "f12",
+// "[0]" … "[9]" ...), for checking names that come from files.
+const std::vector<std::string>& keyboardKeyNames();
+bool isKeyboardKeyName(std::string_view name);
 
 }  // namespace engine

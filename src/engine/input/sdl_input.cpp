@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace engine {
@@ -26,8 +27,18 @@ int pointerButton(Uint8 sdlButton) {
   }
 }
 
-bool contains(const std::vector<std::string_view>& names, std::string_view n) {
+template <class S>
+bool contains(const std::vector<S>& names, std::string_view n) {
   return std::find(names.begin(), names.end(), n) != names.end();
+}
+
+// What is in `now` and not in `before`, and the other way round.
+void diff(const std::vector<std::string>& before, const std::vector<std::string>& now,
+          const std::function<void(const std::string&, bool)>& changed) {
+  for (const std::string& n : now)
+    if (!contains(before, n)) changed(n, true);
+  for (const std::string& n : before)
+    if (!contains(now, n)) changed(n, false);
 }
 
 }  // namespace
@@ -187,12 +198,22 @@ void SdlInput::padAdded(int deviceIndex) {
   SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
   if (!c) return;
   const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+  const bool known = pads_.count(id) > 0;
   Pad& pad = pads_[id];
   if (pad.controller) {
     SDL_GameControllerClose(c);  // announced twice; keep one reference
     return;
   }
   pad.controller = c;
+  if (!known) input_.queueGamepadConnected(true);
+}
+
+SdlInput::Pad& SdlInput::padFor(SDL_JoystickID id) {
+  auto it = pads_.find(id);
+  if (it != pads_.end()) return it->second;
+  // A controller first heard of by its input was plugged in all the same.
+  input_.queueGamepadConnected(true);
+  return pads_[id];
 }
 
 void SdlInput::padRemoved(SDL_JoystickID id) {
@@ -201,55 +222,73 @@ void SdlInput::padRemoved(SDL_JoystickID id) {
   if (it->second.controller) SDL_GameControllerClose(it->second.controller);
   pads_.erase(it);
   applyPads();
+  input_.queueGamepadConnected(false);
+}
+
+void SdlInput::refreshBindings() {
+  if (input_.padBindingsRevision() != bindingsRevision_) applyPads();
 }
 
 // Brings the input model in line with the union of all controllers: a virtual button is held
 // while any controller holds it, an axis reads the controller tilted furthest.
 void SdlInput::applyPads() {
-  std::vector<std::string_view> buttons, keys;
+  bindingsRevision_ = input_.padBindingsRevision();
+  std::vector<std::string> buttons, keys, raw;
   std::vector<std::pair<std::string_view, float>> axes;
   for (std::string_view n : gamepadAxisNames()) axes.emplace_back(n, 0.0f);
   for (const auto& [id, pad] : pads_) {
-    const PadOutput out = mapGamepad(pad.state);
-    for (std::string_view b : out.buttons)
+    const PadOutput out = mapGamepad(pad.state, input_.padBindings());
+    for (const std::string& b : out.buttons)
       if (!contains(buttons, b)) buttons.push_back(b);
-    for (std::string_view k : out.keys)
+    for (const std::string& k : out.keys)
       if (!contains(keys, k)) keys.push_back(k);
     for (const auto& [name, value] : out.axes)
       for (auto& [n, v] : axes)
         if (n == name && std::fabs(value) > std::fabs(v)) v = value;
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+      if (pad.state.buttons[static_cast<size_t>(b)]) {
+        std::string name = padButtonName(static_cast<SDL_GameControllerButton>(b));
+        if (!name.empty() && !contains(raw, name)) raw.push_back(std::move(name));
+      }
   }
-  for (std::string_view b : gamepadButtonNames()) {
-    const bool now = contains(buttons, b), before = contains(padButtons_, b);
-    if (now != before) input_.queueButton(b, now);
-  }
-  for (std::string_view k : gamepadKeyNames()) {
-    const bool now = contains(keys, k), before = contains(padKeys_, k);
-    if (now != before && !keyboardHolds(std::string(k))) input_.queueKey(k, now);
-  }
+  diff(padButtons_, buttons, [&](const std::string& b, bool down) { input_.queueButton(b, down); });
+  diff(padKeys_, keys, [&](const std::string& k, bool down) {
+    if (!keyboardHolds(k)) input_.queueKey(k, down);
+  });
+  diff(padRaw_, raw, [&](const std::string& b, bool down) { input_.queuePadButton(b, down); });
   for (const auto& [n, v] : axes) input_.setAxis(n, v);
   padButtons_ = std::move(buttons);
   padKeys_ = std::move(keys);
+  padRaw_ = std::move(raw);
 }
 
 void SdlInput::focusLost() {
   input_.releaseAllInternal();
   // Presses queued since the last frame are not held yet, so the model cannot release them.
   for (const auto& [id, name] : keysDown_) input_.queueKey(name, false);
-  for (std::string_view b : padButtons_) input_.queueButton(b, false);
-  for (std::string_view k : padKeys_) input_.queueKey(k, false);
+  for (const std::string& b : padButtons_) input_.queueButton(b, false);
+  for (const std::string& k : padKeys_) input_.queueKey(k, false);
+  for (const std::string& b : padRaw_) input_.queuePadButton(b, false);
   for (int b = 0; b < kPointerButtons; ++b)
     if (pointerButtonsDown_ & (1u << b)) input_.queuePointerButton(b, false, lastPointer_);
   pointerButtonsDown_ = 0;
   keysDown_.clear();
   padButtons_.clear();
   padKeys_.clear();
+  padRaw_.clear();
   // Controllers send nothing while the window is in the background, so what they held is
   // forgotten and pressed afresh by their next event.
   for (auto& [id, pad] : pads_) pad.state = PadState{};
   for (std::string_view n : gamepadAxisNames()) input_.setAxis(n, 0);
   for (const auto& [key, f] : fingers_) input_.queueTouch(f.id, Touch::Phase::Ended, f.position);
   fingers_.clear();
+}
+
+void SdlInput::focusChanged(bool focused) {
+  if (focused == focused_) return;
+  focused_ = focused;
+  if (!focused) focusLost();
+  input_.queueFocus(focused);
 }
 
 void SdlInput::handle(const SDL_Event& event) {
@@ -295,10 +334,17 @@ void SdlInput::handle(const SDL_Event& event) {
       fingerEvent(event.tfinger, Touch::Phase::Ended);
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusLost();
+      // Minimised or hidden counts as losing the focus, whichever the window manager reports.
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+          event.window.event == SDL_WINDOWEVENT_HIDDEN)
+        focusChanged(false);
+      else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focusChanged(true);
       break;
     case SDL_APP_WILLENTERBACKGROUND:
-      focusLost();
+      focusChanged(false);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      focusChanged(true);
       break;
     case SDL_CONTROLLERDEVICEADDED:
       padAdded(event.cdevice.which);
@@ -309,13 +355,13 @@ void SdlInput::handle(const SDL_Event& event) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
       if (event.cbutton.button < SDL_CONTROLLER_BUTTON_MAX) {
-        pads_[event.cbutton.which].state.buttons[event.cbutton.button] = event.type == SDL_CONTROLLERBUTTONDOWN;
+        padFor(event.cbutton.which).state.buttons[event.cbutton.button] = event.type == SDL_CONTROLLERBUTTONDOWN;
         applyPads();
       }
       break;
     case SDL_CONTROLLERAXISMOTION:
       if (event.caxis.axis < SDL_CONTROLLER_AXIS_MAX) {
-        pads_[event.caxis.which].state.axes[event.caxis.axis] = padAxisValue(event.caxis.value);
+        padFor(event.caxis.which).state.axes[event.caxis.axis] = padAxisValue(event.caxis.value);
         applyPads();
       }
       break;

@@ -7,8 +7,10 @@
 // drawable pixels (on high-DPI screens the drawable is larger than the window SDL reports mouse
 // positions in). One notch of the mouse wheel is 0.1 on "Mouse ScrollWheel", positive turning
 // away from the user. Mouse events SDL makes up from touches are dropped, so a touch arrives as
-// a touch only, and so are touches it makes up from the mouse. Controller bindings are in
-// gamepad_map.cpp.
+// a touch only, and so are touches it makes up from the mouse. Controller bindings are the input
+// model's (gamepad_map.cpp has their defaults); each controller button also reaches the model by
+// its own name. Losing the focus (or being minimised, or sent to the background) and plugging
+// controllers in and out reach it as events too.
 
 #include <SDL.h>
 
@@ -42,6 +44,9 @@ class SdlInput {
   void syncWindowSize(SDL_Window* window);
 
   void handle(const SDL_Event& event);
+  // Maps the controllers' buttons again when the input model's bindings changed; call once a
+  // frame, before the engine's frame.
+  void refreshBindings();
 
   // The game's name for a key ("escape", "a", "[4]", "left shift" ...), or "" for keys it does
   // not name. Letters follow the keyboard layout; the number row gives digits on any layout.
@@ -66,9 +71,11 @@ class SdlInput {
   void fingerEvent(const SDL_TouchFingerEvent& e, Touch::Phase phase);
   void padAdded(int deviceIndex);
   void padRemoved(SDL_JoystickID id);
+  Pad& padFor(SDL_JoystickID id);
   void applyPads();
   bool keyboardHolds(const std::string& name) const;
   void focusLost();
+  void focusChanged(bool focused);
 
   static constexpr int kPointerButtons = 5;
 
@@ -80,8 +87,11 @@ class SdlInput {
   std::map<int64_t, std::string> keysDown_;  // name each held key went down under
   std::map<std::pair<SDL_TouchID, SDL_FingerID>, Finger> fingers_;
   std::map<SDL_JoystickID, Pad> pads_;
-  std::vector<std::string_view> padButtons_;  // virtual buttons the controllers hold
-  std::vector<std::string_view> padKeys_;
+  std::vector<std::string> padButtons_;  // virtual buttons the controllers hold
+  std::vector<std::string> padKeys_;
+  std::vector<std::string> padRaw_;  // controller buttons held, by name
+  uint64_t bindingsRevision_ = 0;
+  bool focused_ = true;
 };
 
 }  // namespace engine

@@ -17,6 +17,7 @@
 #include "engine/render/gpu_cache.h"
 #include "engine/render/lighting.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/scaled_target.h"
 #include "engine/render/shadow_caster.h"
 #include "engine/render/static_batch.h"
 #include "engine/render/ui_batch.h"
@@ -361,6 +362,7 @@ struct Renderer::Impl {
   GpuMeshes meshes;
   UiBatch ui;
   UiPainter painter;
+  ScaledTarget scaled;
   Tracked<MeshRenderer> renderers;
   Tracked<Light> lights;
   Tracked<RenderSettings> settings;
@@ -468,6 +470,7 @@ void Renderer::Impl::release() {
   textures.release();
   meshes.release();
   ui.release();
+  scaled.release();
   for (MeshVariant& m : meshVariants) m.program.release();
   skyProgram.release();
   blobProgram.release();
@@ -952,7 +955,15 @@ void Renderer::render() {
   if (w <= 0 || h <= 0) return;
   gl::Viewport(0, 0, w, h);
   if (Camera* cam = mainCamera(engine_)) {
-    impl_->drawWorld(engine_, *cam, options_, stats_);
+    // The player's resolution scale draws the world into a smaller picture; the UI stays sharp.
+    const float scale = std::clamp(engine_.device().graphics().resolutionScale, 0.25f, 1.0f);
+    const bool scaled =
+        scale < 1 && impl_->scaled.begin(ScaledTarget::scaledSize(w, scale), ScaledTarget::scaledSize(h, scale));
+    // Shadows are also the player's to switch off.
+    Options drawn = options_;
+    drawn.shadows = drawn.shadows && engine_.device().graphics().shadows;
+    impl_->drawWorld(engine_, *cam, drawn, stats_);
+    if (scaled) impl_->scaled.end(w, h);
   } else {
     gl::ClearColor(0, 0, 0, 1);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -67,13 +67,18 @@ std::unique_ptr<Window> Window::open(const Config& config, std::string& error) {
     error = wanted + " or newer is needed; the driver offers " + w->description_;
     return nullptr;
   }
-  if (config.vsync && SDL_GL_SetSwapInterval(1) == 0) {
-    w->vsync_ = true;
-  } else {
-    SDL_GL_SetSwapInterval(0);
-    w->vsync_ = false;
-  }
+  w->setVsync(config.vsync);
   return w;
+}
+
+bool Window::setVsync(bool on) {
+  if (on && SDL_GL_SetSwapInterval(1) == 0) {
+    vsync_ = true;
+    return true;
+  }
+  SDL_GL_SetSwapInterval(0);
+  vsync_ = false;
+  return !on;
 }
 
 Window::~Window() {

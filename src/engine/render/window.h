@@ -35,6 +35,8 @@ class Window {
   void setFullscreen(bool on);
   // Whether swaps wait for the display (the driver may refuse).
   bool vsync() const { return vsync_; }
+  // Asks for swaps that wait for the display, or not; false when the driver refuses.
+  bool setVsync(bool on);
   bool gles() const { return gles_; }
 
   // The size of what is drawn, in pixels (larger than the window's size on high-DPI screens).

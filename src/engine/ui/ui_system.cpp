@@ -7,7 +7,25 @@
 namespace engine {
 
 namespace {
-constexpr float kOptionHeight = 26;  // canvas units per drop-down option
+constexpr float kOptionHeight = 26;   // canvas units per drop-down option
+constexpr float kFocusBorder = 2.5f;  // canvas units
+const Color kFocusColor{0.95f, 0.64f, 0.23f, 1};
+
+// The physical keys and the controller buttons that work a focus scope.
+struct NavKeys {
+  const char* key;
+  const char* pad;
+};
+constexpr NavKeys kUp{"up", "dpup"}, kDown{"down", "dpdown"}, kLeft{"left", "dpleft"}, kRight{"right", "dpright"};
+constexpr const char* kConfirmKeys[] = {"return", "enter"};
+constexpr const char* kConfirmPad = "a";
+
+bool selectable(const Object& o) {
+  if (auto* b = o.getComponent<Button>()) return b->isActiveAndEnabled() && b->interactable;
+  if (auto* d = o.getComponent<Dropdown>()) return d->isActiveAndEnabled();
+  if (auto* s = o.getComponent<Slider>()) return s->isActiveAndEnabled();
+  return false;
+}
 
 bool hasPointerHandler(const Object& o) {
   for (auto& c : o.components())
@@ -207,6 +225,133 @@ void UiSystem::pointer(int id, bool down, bool held, bool up, Vec2 position) {
   }
 }
 
+FocusScope* UiSystem::activeScope() const {
+  if (overlayUp_) return nullptr;
+  FocusScope* last = nullptr;
+  for (Canvas* c : canvasesInOrder()) {
+    std::function<void(const Object&)> walk = [&](const Object& o) {
+      if (!o.activeInHierarchy()) return;
+      if (auto* f = o.getComponent<FocusScope>(); f && f->isActiveAndEnabled()) last = f;
+      for (Object* k : o.children()) walk(*k);
+    };
+    walk(c->object());
+  }
+  if (last && coveredByLayerAbove(last->object())) return nullptr;
+  return last;
+}
+
+std::vector<Object*> UiSystem::selectables(const Object& scope) const {
+  std::vector<Object*> out;
+  std::function<void(const Object&)> walk = [&](const Object& o) {
+    if (!o.activeInHierarchy()) return;
+    if (&o != &scope && o.getComponent<FocusScope>()) return;  // a scope of its own
+    if (selectable(o)) {
+      out.push_back(const_cast<Object*>(&o));
+      return;
+    }
+    for (Object* k : o.children()) walk(*k);
+  };
+  walk(scope);
+  return out;
+}
+
+void UiSystem::setFocus(Object* o) {
+  focused_ = o;
+  showFocus_ = o != nullptr;
+  // The scope it belongs to has the focus now, whether or not it took the keys before.
+  for (Object* p = o; p; p = p->parent())
+    if (p->getComponent<FocusScope>()) {
+      scope_ = p;
+      break;
+    }
+}
+
+void UiSystem::navigate() {
+  FocusScope* scope = activeScope();
+  Object* scopeObject = scope ? &scope->object() : nullptr;
+  if (scopeObject != scope_.get()) {
+    // Each scope gets back the focus it had when another one took the keys.
+    std::erase_if(remembered_, [&](const auto& r) { return !r.first || r.first.get() == scope_.get(); });
+    if (scope_ && focused_) remembered_.emplace_back(scope_, focused_);
+    scope_ = scopeObject;
+    focused_ = nullptr;
+    for (const auto& [s, f] : remembered_)
+      if (s.get() == scopeObject) focused_ = f;
+  }
+  if (!scope || !scope->navigate) return;
+  const std::vector<Object*> items = selectables(*scopeObject);
+  if (items.empty()) return;
+  auto centre = [this](const Object& o) {
+    const Rect r = canvasRect(o);
+    return Vec2{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+  };
+  // The first is the top one, then the leftmost.
+  auto first = [&] {
+    Object* best = items.front();
+    for (Object* o : items) {
+      const Vec2 a = centre(*o), b = centre(*best);
+      if (a.y > b.y + 1 || (std::fabs(a.y - b.y) <= 1 && a.x < b.x)) best = o;
+    }
+    return best;
+  };
+  if (!focused_ || std::find(items.begin(), items.end(), focused_.get()) == items.end())
+    focused_ = showFocus_ ? first() : nullptr;
+
+  Input& in = engine_.input();
+  auto used = [&](const NavKeys& k) {
+    const bool key = in.rawKeyDown(k.key);
+    if (key) in.consumeKeyPress(k.key);
+    return key || in.padButtonDown(k.pad);
+  };
+  const bool up = used(kUp), down = used(kDown), left = used(kLeft), right = used(kRight);
+  bool confirm = in.padButtonDown(kConfirmPad);
+  for (const char* k : kConfirmKeys)
+    if (in.rawKeyDown(k)) {
+      in.consumeKeyPress(k);
+      confirm = true;
+    }
+  if (!up && !down && !left && !right && !confirm) return;
+  if (!focused_ || !showFocus_) {
+    // The first key only shows where the focus is.
+    if (!focused_) focused_ = first();
+    showFocus_ = true;
+    return;
+  }
+  Object& f = *focused_;
+  auto* dropdown = f.getComponent<Dropdown>();
+  auto* slider = f.getComponent<Slider>();
+  if (dropdown) dropdown->setExpanded(false);
+  if (confirm) {
+    if (auto* b = f.getComponent<Button>()) b->click();
+    else if (dropdown && !dropdown->options.empty())
+      dropdown->setValue((dropdown->value() + 1) % static_cast<int>(dropdown->options.size()));
+    return;
+  }
+  if ((left || right) && (slider || dropdown)) {
+    const int by = right ? 1 : -1;
+    if (slider) slider->stepBy(by);
+    else dropdown->setValue(dropdown->value() + by);
+    return;
+  }
+  const Vec2 dir = up ? Vec2{0, 1} : down ? Vec2{0, -1} : left ? Vec2{-1, 0} : Vec2{1, 0};
+  const Vec2 from = centre(f);
+  Object* best = nullptr;
+  float bestScore = 0;
+  for (Object* o : items) {
+    if (o == &f) continue;
+    const Vec2 v = centre(*o) - from;
+    const float along = v.x * dir.x + v.y * dir.y;
+    if (along <= 1) continue;
+    // Straight ahead beats a little nearer off to the side.
+    const float score = along + 2 * std::fabs(v.x * dir.y - v.y * dir.x);
+    if (!best || score < bestScore) {
+      best = o;
+      bestScore = score;
+    }
+  }
+  if (best) focused_ = best;
+}
+
 void UiSystem::frameBegin() {
   Input& in = engine_.input();
   const Vec2 mouse = in.pointerPosition();
@@ -221,9 +366,17 @@ void UiSystem::frameBegin() {
   if (const float wheel = in.axis("Mouse ScrollWheel"); wheel != 0 && over.dropdownOption)
     over.dropdownOption->scrollRows(-static_cast<int>(std::lround(wheel / 0.1f)));
   pointer(-1, in.pointerDown(0), in.pointerHeld(0), in.pointerUp(0), mouse);
-  for (const Touch& t : in.touches())
+  bool touched = in.pointerDown(0);
+  for (const Touch& t : in.touches()) {
     pointer(t.id, t.phase == Touch::Phase::Began, t.phase != Touch::Phase::Ended, t.phase == Touch::Phase::Ended,
             t.position);
+    touched = touched || t.phase == Touch::Phase::Began;
+  }
+  // The pointer works the UI by itself: the keyboard's focus hides until a key is used again.
+  if (touched) showFocus_ = false;
+  navigate();
+  if (focusShown())
+    if (auto* b = focused_->getComponent<Button>()) b->hovered = true;
 }
 
 void UiSystem::collect(const Object& o, const Rect& parentRect, std::vector<UiDrawItem>& out,
@@ -292,6 +445,18 @@ std::vector<UiDrawItem> UiSystem::drawList() const {
                     static_cast<float>(engine_.device().screenHeight()) / s};
   std::vector<const Object*> dropdowns;
   for (Canvas* c : canvasesInOrder()) collect(c->object(), screen, out, dropdowns);
+  if (focusShown() && focused_->activeInHierarchy()) {
+    const Rect r = screenRect(*focused_);
+    const float b = kFocusBorder * s;
+    for (const Rect& edge :
+         {Rect{r.x - b, r.y - b, r.width + 2 * b, b}, Rect{r.x - b, r.y + r.height, r.width + 2 * b, b},
+          Rect{r.x - b, r.y, b, r.height}, Rect{r.x + r.width, r.y, b, r.height}}) {
+      UiDrawItem q;
+      q.rect = edge;
+      q.color = kFocusColor;
+      out.push_back(q);
+    }
+  }
   // Open option lists go on top of everything.
   for (const Object* o : dropdowns) {
     const auto* d = o->getComponent<Dropdown>();

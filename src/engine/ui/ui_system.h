@@ -1,9 +1,11 @@
 #pragma once
 // Lays out the on-screen UI, finds what the pointer is over, delivers press, drag and release
-// to components, clicks buttons, runs drop-down lists, and lists what to draw.
+// to components, clicks buttons, runs drop-down lists, moves the keyboard's and the game
+// controller's focus within the topmost focus scope, and lists what to draw.
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -49,6 +51,15 @@ class UiSystem : public System {
 
   std::vector<UiDrawItem> drawList() const;
 
+  // The button, drop-down or slider the keyboard and the game controller work, and whether it
+  // shows (from their first use until the pointer is used again).
+  Object* focused() const { return focused_.get(); }
+  bool focusShown() const { return showFocus_ && focused_; }
+  // Focuses `o` (one of the active scope's) and shows it.
+  void setFocus(Object* o);
+  // The focus scope that takes the keys now, or null.
+  FocusScope* activeScope() const;
+
   // A full-screen layer above every canvas (the ad network's dialogs): while it is up the UI
   // below takes no pointer events.
   void setBlockingOverlay(bool up) { overlayUp_ = up; }
@@ -68,6 +79,8 @@ class UiSystem : public System {
     int option = -1;
   };
   Hit raycastDetailed(Vec2 screen) const;
+  void navigate();
+  std::vector<Object*> selectables(const Object& scope) const;
   void pointer(int id, bool down, bool held, bool up, Vec2 position);
   void send(Object* handler, const PointerEvent& e, int which);
   std::vector<Canvas*> canvasesInOrder() const;
@@ -80,6 +93,10 @@ class UiSystem : public System {
   Engine& engine_;
   std::map<int, PressState> presses_;
   bool overlayUp_ = false;
+  Ref<Object> scope_;
+  Ref<Object> focused_;
+  std::vector<std::pair<Ref<Object>, Ref<Object>>> remembered_;  // scope, its focus
+  bool showFocus_ = false;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/core/mathf.h"
 #include "engine/render/texture_library.h"
 #include "engine/ui/pointer_event.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine {
 
@@ -47,6 +48,11 @@ void Dropdown::setValue(int v) {
   invokeAll(onValueChanged, value_);
 }
 
+void Dropdown::setValueWithoutEvent(int v) {
+  value_ = options.empty() ? 0 : std::clamp(v, 0, static_cast<int>(options.size()) - 1);
+  refreshCaption();
+}
+
 void Dropdown::addOptions(const std::vector<std::string>& more) {
   options.insert(options.end(), more.begin(), more.end());
   refreshCaption();
@@ -77,6 +83,43 @@ void Dropdown::refreshCaption() {
   }
 }
 
+int Slider::snapped(int v) const {
+  const int lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+  const int st = std::max(step, 1);
+  const long long steps = std::llround(static_cast<double>(std::clamp(v, lo, hi) - lo) / st);
+  return std::clamp(static_cast<int>(lo + steps * st), lo, hi);
+}
+
+void Slider::setValue(int v) {
+  v = snapped(v);
+  if (v == value_) return;
+  value_ = v;
+  refresh();
+  invokeAll(onValueChanged, value_);
+}
+
+void Slider::setValueWithoutEvent(int v) {
+  value_ = snapped(v);
+  refresh();
+}
+
+void Slider::refresh() {
+  const float span = static_cast<float>(maxValue - minValue);
+  if (fill) fill->setFillAmount(span != 0 ? static_cast<float>(value_ - minValue) / span : 1.0f);
+  if (valueText) valueText->text = std::to_string(value_) + suffix;
+}
+
+void Slider::onPointerDown(const PointerEvent& e) { setFromScreen(e.position); }
+void Slider::onDrag(const PointerEvent& e) { setFromScreen(e.position); }
+
+void Slider::setFromScreen(Vec2 screen) {
+  const auto* ui = engine().system<UiSystem>();
+  const Rect r = ui ? ui->screenRect(object()) : Rect{};
+  if (r.width <= 0) return;
+  const float t = clamp01((screen.x - r.x) / r.width);
+  setValue(minValue + static_cast<int>(std::lround(t * static_cast<float>(maxValue - minValue))));
+}
+
 void OnScreenButton::onPointerDown(const PointerEvent&) {
   held = true;
   engine().input().setButtonNow(buttonName, true);
@@ -100,6 +143,8 @@ void registerUiComponents(TypeRegistry& types) {
   types.add<RawImage>("RawImage");
   types.add<Button>("Button");
   types.add<Dropdown>("Dropdown");
+  types.add<Slider>("Slider");
+  types.add<FocusScope>("FocusScope");
   types.add<OnScreenButton>("OnScreenButton");
   types.add<ObjectSwitch>("ObjectSwitch");
 }

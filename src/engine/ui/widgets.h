@@ -1,8 +1,10 @@
 #pragma once
 // On-screen UI components: canvases designed at 800 x 480 that scale to the screen, rectangles
-// with anchors, texts, images with a fill amount, raw images, buttons, drop-down lists and
-// on-screen controls that hold a virtual button.
+// with anchors, texts, images with a fill amount, raw images, buttons, drop-down lists, sliders,
+// on-screen controls that hold a virtual button, and the scopes in which the keyboard and a game
+// controller move a focus over the buttons.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +158,8 @@ class Dropdown : public Component {
   int value() const { return value_; }
   // Sets the value (held within the options) and, when it changed, fires the event.
   void setValue(int v);
+  // The same without the event, for showing a value that is already in force.
+  void setValueWithoutEvent(int v);
   void addOptions(const std::vector<std::string>& more);
   Text* captionText() const;
   void refreshCaption();
@@ -170,6 +174,58 @@ class Dropdown : public Component {
 
  private:
   int value_ = 0;
+};
+
+// A whole number picked along a bar, from `minValue` to `maxValue` in steps of `step`: a press or
+// a drag sets it from where the pointer is across the object's rectangle, keys step it. A change
+// fires the value-changed handlers with the value. The fill image (optional) fills to show it,
+// the value text (optional) reads it with `suffix` after it.
+class Slider : public Component {
+ public:
+  int minValue = 0;
+  int maxValue = 100;
+  int step = 1;
+  EventBindings onValueChanged;
+  Ref<Image> fill;
+  Ref<Text> valueText;
+  std::string suffix;
+  static void describe(TypeBuilder<Slider>& t) {
+    t.field("minValue", &Slider::minValue)
+        .field("maxValue", &Slider::maxValue)
+        .field("step", &Slider::step)
+        .field("value", &Slider::value_)
+        .field("onValueChanged", &Slider::onValueChanged)
+        .field("fill", &Slider::fill)
+        .field("valueText", &Slider::valueText)
+        .field("suffix", &Slider::suffix);
+  }
+  int value() const { return value_; }
+  // Held within the range and on a step; fires the event when the value changed.
+  void setValue(int v);
+  void setValueWithoutEvent(int v);
+  // Moves by whole steps (negative: down).
+  void stepBy(int steps) { setValue(value_ + steps * std::max(step, 1)); }
+  // The value the range and the steps allow nearest to `v`.
+  int snapped(int v) const;
+  void onStart() override { refresh(); }
+  void onPointerDown(const PointerEvent& e) override;
+  void onDrag(const PointerEvent& e) override;
+
+ private:
+  void setFromScreen(Vec2 screen);
+  void refresh();
+  int value_ = 0;
+};
+
+// The keyboard (arrows, Enter) and a game controller (d-pad, A) move a focus over the buttons,
+// drop-downs and sliders below this object, press the focused one, and change a focused value
+// with left and right. Only the scope drawn last among the active ones acts, and none while a
+// layer above covers it; keys it uses reach nothing else. `navigate` off lends the keys to its
+// owner for a while (waiting for a key to bind).
+class FocusScope : public Component {
+ public:
+  bool navigate = true;
+  static void describe(TypeBuilder<FocusScope>& t) { t.field("navigate", &FocusScope::navigate); }
 };
 
 // An on-screen control that holds a named virtual button while the pointer presses it.

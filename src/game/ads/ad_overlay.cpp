@@ -330,13 +330,14 @@ bool AdOverlay::pressClose() {
 
 void AdOverlay::refresh() {
   ensureBuilt();
+  // The physical keys: the player's rebinding of the ride's keys must not lock them out here.
   engine::Input& in = engine_.input();
   if (showing_ == sdk::ads::Presentation::ConsentForm || showing_ == sdk::ads::Presentation::PrivacyOptionsForm) {
-    if (in.keyDown("return") || in.keyDown("enter")) pressFormButton(true);
-    else if (in.keyDown("escape")) pressFormButton(false);
+    if (in.rawKeyDown("return") || in.rawKeyDown("enter")) pressFormButton(true);
+    else if (in.rawKeyDown("escape")) pressFormButton(false);
   } else if (showing_ == sdk::ads::Presentation::Interstitial) {
     refreshCountdown();
-    if (in.keyDown("return") || in.keyDown("enter")) pressClose();
+    if (in.rawKeyDown("return") || in.rawKeyDown("enter")) pressClose();
   }
   refreshBanners();
 }

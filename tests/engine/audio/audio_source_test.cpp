@@ -162,4 +162,28 @@ TEST_F(AudioSourceTest, TheListenerFollowsTheCameraAndCarriesTheListenerVolume) 
   EXPECT_LT(v->direction.z, -0.9f);
 }
 
+TEST_F(AudioSourceTest, EachBusScalesItsSourcesUnderTheListenerVolume) {
+  loadSceneJson(R"({"objects": [
+    {"name": "Tune", "components": [{"type": "AudioSource", "clip": "tone.wav", "loop": true, "volume": 0.5, "bus": 1}]},
+    {"name": "Engine", "components": [{"type": "AudioSource", "clip": "tone.wav", "loop": true, "volume": 0.8}]},
+    {"name": "Odd", "components": [{"type": "AudioSource", "clip": "tone.wav", "loop": true, "bus": 7}]}]})");
+  auto& audio = *eng().system<engine::AudioSystem>();
+  audio.setBusVolume(engine::AudioBus::Music, 0.4f);
+  audio.setBusVolume(engine::AudioBus::Effects, 0.25f);
+  eng().setListenerVolume(0);
+  frames(1);
+  EXPECT_FLOAT_EQ(backend().settings(source("Tune")->voice())->gain, 0.2f);
+  EXPECT_FLOAT_EQ(backend().settings(source("Engine")->voice())->gain, 0.2f);
+  EXPECT_FLOAT_EQ(backend().settings(source("Odd")->voice())->gain, 0.25f) << "an unknown bus plays as effects";
+  EXPECT_EQ(backend().listenerGain(), 0) << "the listener volume still mutes everything";
+  // A change is heard in the next frame, also by one-shots started before it.
+  source("Engine")->playOneShot(clip("blip.wav"));
+  audio.setBusVolume(engine::AudioBus::Effects, 2);  // held to 1
+  eng().setListenerVolume(1);
+  frames(1);
+  EXPECT_FLOAT_EQ(backend().settings(source("Engine")->voice())->gain, 0.8f);
+  EXPECT_FLOAT_EQ(backend().settings(source("Tune")->voice())->gain, 0.2f);
+  EXPECT_EQ(backend().listenerGain(), 1);
+}
+
 }  // namespace

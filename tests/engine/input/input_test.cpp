@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(InputTest, QueuedChangesTakeEffectAtTheNextFrameForOneFrame) {
@@ -107,6 +110,100 @@ TEST(InputTest, ThePrimaryPointerIsTheLeftButtonOrElseTheFingerDownLongest) {
   in.queueTouch(7, Touch::Phase::Ended, {400, 400});
   in.beginFrameInternal(5);
   EXPECT_FALSE(in.primaryHeld());
+}
+
+TEST(InputTest, TheKeyMapTurnsPhysicalKeysIntoTheKeysTheGameReads) {
+  engine::Input in;
+  // "i" stands for "w", "w" for "up" (swapped away), the old "up" for nothing.
+  in.setKeyMap({{"i", "w"}, {"w", "up"}, {"up", ""}, {"q", "q"}});
+  in.beginFrameInternal(1);
+  in.queueKey("i", true);
+  in.queueKey("up", true);
+  in.beginFrameInternal(2);
+  EXPECT_TRUE(in.keyDown("w"));
+  EXPECT_TRUE(in.key("w"));
+  EXPECT_FALSE(in.key("i"));
+  EXPECT_FALSE(in.key("up"));
+  EXPECT_TRUE(in.rawKey("i"));
+  EXPECT_TRUE(in.rawKeyDown("up"));
+  EXPECT_EQ(in.rawKeysPressed(), (std::vector<std::string>{"i", "up"}));
+  // Two physical keys on one name: it stays held until both are up.
+  in.queueKey("w", true);
+  in.beginFrameInternal(3);
+  EXPECT_TRUE(in.key("up"));
+  in.queueKey("i", false);
+  in.beginFrameInternal(4);
+  EXPECT_TRUE(in.keyUp("w"));
+  EXPECT_TRUE(in.key("up"));
+  EXPECT_TRUE(in.rawKeysPressed().empty());
+  EXPECT_EQ(in.keyMap().count("q"), 0u) << "a key standing for itself needs no entry";
+
+  // A new map: the held key lets go of what it held, and holds nothing until pressed again.
+  in.setKeyMap({});
+  EXPECT_TRUE(in.key("up")) << "a map takes effect at the next frame";
+  in.beginFrameInternal(5);
+  EXPECT_TRUE(in.keyUp("up"));
+  EXPECT_FALSE(in.key("w"));
+  in.queueKey("w", false);
+  in.queueKey("w", true);
+  in.beginFrameInternal(6);
+  EXPECT_TRUE(in.keyDown("w"));
+  EXPECT_FALSE(in.key("up"));
+}
+
+TEST(InputTest, AConsumedPressReachesNoReaderAndItsReleaseNeither) {
+  engine::Input in;
+  in.queueKey("return", true);
+  in.beginFrameInternal(1);
+  ASSERT_TRUE(in.keyDown("return"));
+  in.consumeKeyPress("return");
+  EXPECT_FALSE(in.keyDown("return"));
+  EXPECT_FALSE(in.key("return"));
+  EXPECT_TRUE(in.rawKey("return")) << "the physical key is still down";
+  in.queueKey("return", false);
+  in.beginFrameInternal(2);
+  EXPECT_FALSE(in.keyUp("return"));
+  // Only this frame's press can be taken.
+  in.queueKey("space", true);
+  in.beginFrameInternal(3);
+  in.beginFrameInternal(4);
+  in.consumeKeyPress("space");
+  EXPECT_TRUE(in.key("space"));
+}
+
+TEST(InputTest, FocusAndControllerEventsCountFromTheNextFrameForOneFrame) {
+  engine::Input in;
+  EXPECT_TRUE(in.hasFocus());
+  in.queueGamepadConnected(true);
+  in.queueGamepadConnected(true);
+  in.queueFocus(false);
+  EXPECT_TRUE(in.hasFocus());
+  in.beginFrameInternal(1);
+  EXPECT_FALSE(in.hasFocus());
+  EXPECT_TRUE(in.focusLostThisFrame());
+  EXPECT_EQ(in.gamepadCount(), 2);
+  EXPECT_FALSE(in.gamepadDisconnectedThisFrame());
+  in.queueFocus(false);  // lost again while lost: no second loss
+  in.queueGamepadConnected(false);
+  in.beginFrameInternal(2);
+  EXPECT_FALSE(in.focusLostThisFrame());
+  EXPECT_TRUE(in.gamepadDisconnectedThisFrame());
+  EXPECT_EQ(in.gamepadCount(), 1);
+  in.queueFocus(true);
+  in.queueGamepadConnected(false);
+  in.queueGamepadConnected(false);  // more unplugged than plugged in: the count stays at 0
+  in.beginFrameInternal(3);
+  EXPECT_TRUE(in.hasFocus());
+  EXPECT_EQ(in.gamepadCount(), 0);
+  in.beginFrameInternal(4);
+  EXPECT_FALSE(in.gamepadDisconnectedThisFrame());
+}
+
+TEST(InputTest, KeyNamesFromFilesAreCheckedAgainstTheKeyboardsNames) {
+  for (const char* k : {"w", "2", "left shift", "return", "[7]", "f11", "page down"})
+    EXPECT_TRUE(engine::isKeyboardKeyName(k)) << k;
+  for (const char* k : {"", "W", "shift", "f13", "[10]", "left  shift"})
+    EXPECT_FALSE(engine::isKeyboardKeyName(k)) << k;
 }
 
 }  // namespace

@@ -87,12 +87,14 @@ SDL_Event padRemoved(SDL_JoystickID pad = 7) {
   return e;
 }
 
-SDL_Event focusLost() {
+SDL_Event windowEvent(SDL_WindowEventID id) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
-  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  e.window.event = static_cast<Uint8>(id);
   return e;
 }
+
+SDL_Event focusLost() { return windowEvent(SDL_WINDOWEVENT_FOCUS_LOST); }
 
 class SdlInputTest : public testing::Test {
  protected:
@@ -150,7 +152,12 @@ TEST(SdlKeyNameTest, NamesTheKeysTheGameUses) {
       {SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, ""},
       {SDLK_F13, SDL_SCANCODE_F13, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(SdlInput::keyName(c.key, c.scancode), c.name) << c.name;
+  for (const Case& c : cases) {
+    const std::string name = SdlInput::keyName(c.key, c.scancode);
+    EXPECT_EQ(name, c.name) << c.name;
+    // Every name the keyboard gives passes the check of names read from files.
+    EXPECT_TRUE(name.empty() || engine::isKeyboardKeyName(name)) << name;
+  }
 }
 
 TEST_F(SdlInputTest, KeysArePressedHeldAndReleasedOnce) {
@@ -337,6 +344,76 @@ TEST_F(SdlInputTest, ButtonsStayHeldWhileAnySourceHoldsThem) {
   feed({keyEvent(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, false)});
   frame();
   EXPECT_TRUE(input_.keyUp("escape"));
+}
+
+TEST_F(SdlInputTest, RebindingMovesWhatAControllerButtonHoldsEvenWhileItIsHeld) {
+  // Y throttles and A is the back key; the rest keep their defaults.
+  auto bindings = engine::defaultPadBindings();
+  for (auto& b : bindings) {
+    if (b.target == "race") {
+      b.padButton = "y";
+    } else if (b.padButton == "y") {
+      b = {"a", "escape", true};
+    }
+  }
+  input_.setPadBindings(bindings);
+  feed({padButton(SDL_CONTROLLER_BUTTON_Y, true)});
+  frame();
+  EXPECT_TRUE(input_.buttonPressed("race"));
+  EXPECT_FALSE(input_.buttonHeld("Wheelie"));
+  EXPECT_TRUE(input_.padButtonDown("y")) << "the button itself, by SDL's name";
+  feed({padButton(SDL_CONTROLLER_BUTTON_A, true)});
+  frame();
+  EXPECT_TRUE(input_.keyDown("escape"));
+  EXPECT_EQ(input_.padButtonsPressed(), (std::vector<std::string>{"a"}));
+
+  // Back to the defaults while both are held: they hold what the defaults say from the next frame.
+  input_.setPadBindings(engine::defaultPadBindings());
+  sdl_.refreshBindings();
+  frame();
+  EXPECT_TRUE(input_.keyUp("escape"));
+  EXPECT_TRUE(input_.buttonHeld("race")) << "now held by A";
+  EXPECT_TRUE(input_.buttonPressed("Wheelie"));
+  sdl_.refreshBindings();  // nothing changed: nothing happens
+  frame();
+  EXPECT_FALSE(input_.buttonPressed("Wheelie"));
+}
+
+TEST_F(SdlInputTest, TheFocusAndTheControllersReachTheModelAsEvents) {
+  struct Case {
+    SDL_Event event;
+    bool lost;
+  };
+  SDL_Event background{};
+  background.type = SDL_APP_WILLENTERBACKGROUND;
+  SDL_Event foreground{};
+  foreground.type = SDL_APP_DIDENTERFOREGROUND;
+  for (const Case& c : {Case{focusLost(), true}, Case{windowEvent(SDL_WINDOWEVENT_MINIMIZED), true},
+                        Case{windowEvent(SDL_WINDOWEVENT_HIDDEN), true}, Case{background, true}}) {
+    feed({c.event});
+    frame();
+    EXPECT_EQ(input_.focusLostThisFrame(), c.lost);
+    EXPECT_FALSE(input_.hasFocus());
+    feed({c.event});  // still away: no second loss
+    frame();
+    EXPECT_FALSE(input_.focusLostThisFrame());
+    feed({c.event.type == SDL_APP_WILLENTERBACKGROUND ? foreground : windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)});
+    frame();
+    EXPECT_TRUE(input_.hasFocus());
+  }
+
+  // A controller heard of by its input counts as plugged in; unplugging it is an event.
+  feed({padButton(SDL_CONTROLLER_BUTTON_A, true, 3), padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0.2f, 3)});
+  frame();
+  EXPECT_EQ(input_.gamepadCount(), 1);
+  feed({padRemoved(3)});
+  frame();
+  EXPECT_TRUE(input_.gamepadDisconnectedThisFrame());
+  EXPECT_EQ(input_.gamepadCount(), 0);
+  EXPECT_TRUE(input_.buttonReleased("race"));
+  feed({padRemoved(3)});  // unknown by now
+  frame();
+  EXPECT_FALSE(input_.gamepadDisconnectedThisFrame());
 }
 
 }  // namespace

@@ -210,4 +210,139 @@ TEST_F(UiSystemTest, BindingsToMissingHandlersFailTheLoad) {
   EXPECT_THAT(logText(), testing::HasSubstr("takes a different argument"));
 }
 
+// A menu of two buttons above a slider and a drop-down, in a focus scope, and a second canvas
+// drawn above it with a panel that has its own scope.
+const char* kFocusScene = R"({"objects": [
+  {"name": "Handler", "components": [{"type": "Clicks"}]},
+  {"name": "Menu", "components": [{"type": "Canvas"}, {"type": "FocusScope"}], "children": [
+    {"name": "Ride", "components": [
+      {"type": "UiRect", "anchoredPosition": [-80, 120], "sizeDelta": [140, 40]}, {"type": "Image"},
+      {"type": "Button", "onClick": [{"target": "Handler", "component": "Clicks", "method": "Say", "arg": "Ride"}]}]},
+    {"name": "More", "components": [
+      {"type": "UiRect", "anchoredPosition": [80, 120], "sizeDelta": [140, 40]}, {"type": "Image"},
+      {"type": "Button", "onClick": [{"target": "Handler", "component": "Clicks", "method": "Say", "arg": "More"}]}]},
+    {"name": "Volume", "components": [
+      {"type": "UiRect", "anchoredPosition": [0, 40], "sizeDelta": [200, 20]}, {"type": "Image"},
+      {"type": "Slider", "minValue": 0, "maxValue": 100, "step": 10, "value": 50, "fill": "Menu/Volume/Fill",
+       "valueText": "Menu/Volume/Value", "suffix": " %",
+       "onValueChanged": [{"target": "Handler", "component": "Clicks", "method": "Pick"}]}], "children": [
+      {"name": "Fill", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                                      {"type": "Image", "fillMethod": 1, "raycastTarget": false}]},
+      {"name": "Value", "components": [{"type": "UiRect"}, {"type": "Text"}]}]},
+    {"name": "Quality", "components": [
+      {"type": "UiRect", "anchoredPosition": [0, -40], "sizeDelta": [160, 30]}, {"type": "Image"},
+      {"type": "Dropdown", "options": ["LOW", "HIGH", "BEST"],
+       "onValueChanged": [{"target": "Handler", "component": "Clicks", "method": "Pick"}]}], "children": [
+      {"name": "Caption", "components": [{"type": "UiRect"}, {"type": "Text"}]}]}]},
+  {"name": "Top", "components": [{"type": "Canvas", "sortOrder": 5}], "children": [
+    {"name": "Dialog", "active": false, "components": [
+      {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image"},
+      {"type": "FocusScope"}], "children": [
+      {"name": "Ok", "components": [
+        {"type": "UiRect", "sizeDelta": [140, 40]}, {"type": "Image"},
+        {"type": "Button", "onClick": [{"target": "Handler", "component": "Clicks", "method": "Say", "arg": "Ok"}]}]}]}]}]})";
+
+TEST_F(UiSystemTest, ASliderTakesItsValueFromWhereThePointerPressesAndDragsAlongIt) {
+  loadSceneJson(kFocusScene);
+  frames(1);
+  auto* slider = obj("Menu/Volume")->getComponent<engine::Slider>();
+  auto& calls = obj("Handler")->getComponent<Clicks>()->calls;
+  EXPECT_EQ(obj("Menu/Volume/Value")->getComponent<engine::Text>()->text, "50 %");
+  // The bar spans canvas x 300 … 500 at y 280 … 300: pixels twice that.
+  eng().input().queuePointerButton(0, true, {600 + 400 * 0.72f, 580});
+  frames(1);
+  EXPECT_EQ(slider->value(), 70) << "72 % of the way, on the nearest step";
+  eng().input().queuePointerMove({2000, 580});
+  frames(1);
+  EXPECT_EQ(slider->value(), 100) << "held within the range past the end";
+  eng().input().queuePointerButton(0, false, {2000, 580});
+  frames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"pick:70", "pick:100"}));
+  EXPECT_FLOAT_EQ(obj("Menu/Volume/Fill")->getComponent<engine::Image>()->fillAmount(), 1.0f);
+  EXPECT_EQ(obj("Menu/Volume/Value")->getComponent<engine::Text>()->text, "100 %");
+  slider->setValueWithoutEvent(33);
+  EXPECT_EQ(slider->value(), 30);
+  EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(UiSystemTest, KeysAndTheControllerMoveTheFocusPressAndChangeValues) {
+  loadSceneJson(kFocusScene);
+  frames(1);
+  engine::Input& in = eng().input();
+  auto& calls = obj("Handler")->getComponent<Clicks>()->calls;
+  auto key = [&](const char* k) {
+    in.queueKey(k, true);
+    frames(1);
+    const bool seen = in.keyDown(k);
+    in.queueKey(k, false);
+    frames(1);
+    return seen;
+  };
+  auto pad = [&](const char* b) {
+    in.queuePadButton(b, true);
+    frames(1);
+    in.queuePadButton(b, false);
+    frames(1);
+  };
+  EXPECT_FALSE(ui().focusShown());
+  EXPECT_FALSE(key("down")) << "the scope's keys reach nothing else";
+  ASSERT_TRUE(ui().focusShown()) << "the first key shows the focus on the top left one";
+  EXPECT_EQ(ui().focused(), obj("Menu/Ride"));
+  key("right");
+  EXPECT_EQ(ui().focused(), obj("Menu/More"));
+  pad("a");
+  EXPECT_EQ(calls.back(), "say:More");
+  key("down");
+  EXPECT_EQ(ui().focused(), obj("Menu/Volume"));
+  key("right");
+  pad("dpright");
+  EXPECT_EQ(obj("Menu/Volume")->getComponent<engine::Slider>()->value(), 70);
+  pad("dpdown");
+  EXPECT_EQ(ui().focused(), obj("Menu/Quality"));
+  key("right");
+  key("return");  // steps on, round to the first after the last
+  key("return");
+  EXPECT_EQ(obj("Menu/Quality")->getComponent<engine::Dropdown>()->value(), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"say:More", "pick:60", "pick:70", "pick:1", "pick:2", "pick:0"}));
+  key("up");
+  key("up");
+  EXPECT_EQ(ui().focused(), obj("Menu/Ride")) << "straight ahead before off to the side";
+  key("up");
+  EXPECT_EQ(ui().focused(), obj("Menu/Ride")) << "nothing beyond the edge";
+
+  // The pointer hides the focus; the next key shows it where it was.
+  tap({100, 100});
+  EXPECT_FALSE(ui().focusShown());
+  key("down");
+  EXPECT_TRUE(ui().focusShown());
+  EXPECT_EQ(ui().focused(), obj("Menu/Ride"));
+
+  // A scope drawn above takes the keys; the one below gets its focus back when it closes.
+  obj("Top/Dialog")->setActive(true);
+  frames(1);
+  EXPECT_EQ(ui().focused(), obj("Top/Dialog/Ok"));
+  key("return");
+  EXPECT_EQ(calls.back(), "say:Ok");
+  obj("Top/Dialog")->setActive(false);
+  frames(1);
+  EXPECT_EQ(ui().focused(), obj("Menu/Ride"));
+  // A scope that lends its keys out takes none.
+  obj("Menu")->getComponent<engine::FocusScope>()->navigate = false;
+  EXPECT_TRUE(key("return"));
+  EXPECT_EQ(calls.back(), "say:Ok");
+}
+
+TEST_F(UiSystemTest, NoScopeActsUnderALayerThatCoversIt) {
+  loadSceneJson(kFocusScene);
+  // The dialog's canvas without a scope: it covers the menu, and the keys go to nobody.
+  obj("Top/Dialog")->getComponent<engine::FocusScope>()->setEnabled(false);
+  obj("Top/Dialog")->setActive(true);
+  frames(1);
+  EXPECT_EQ(ui().activeScope(), nullptr);
+  eng().input().queueKey("return", true);
+  frames(1);
+  EXPECT_TRUE(eng().input().keyDown("return"));
+  EXPECT_TRUE(obj("Handler")->getComponent<Clicks>()->calls.empty());
+}
+
 }  // namespace
