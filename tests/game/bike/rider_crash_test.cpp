@@ -276,6 +276,24 @@ TEST_F(RiderCrashTest, TheRagdollTakesTheRidersPlaceAndLooksAndHoldsTogetherUnde
   EXPECT_LT(farthest, 1.3f);
 }
 
+TEST_F(RiderCrashTest, TheRiderFliesOnAtTheSpeedTheBikeHadBeforeTheHit) {
+  // The hit that throws the rider stops and spins the bike; the rider, not held to the seat, goes
+  // on as the seat moved, into the wall, and loses that speed there rather than in the air.
+  load();
+  rider().getBackOnDelay = 100;
+  launch(0, 20, 0, 60);
+  Vec3 before;
+  for (int i = 0; i < 100 && !ctl().crashed; ++i) {
+    before = body().velocity();
+    step();
+  }
+  ASSERT_TRUE(ctl().crashed);
+  ASSERT_NE(hips(), nullptr);
+  const Vec3 thrown = hips()->getComponent<engine::RigidBody>()->velocity();
+  EXPECT_GT(before.z, 12);
+  EXPECT_LT(engine::distance(thrown, before), 3) << "thrown at " << thrown.z << " m/s, the bike rode at " << before.z;
+}
+
 TEST_F(RiderCrashTest, ATumblingRagdollInFlightFallsAsAStoneDoesAndGainsNoEnergy) {
   // Thrown off a bike that spins in the hit, the rag doll turns as one body; high in the air its
   // joints may only pass energy between its bodies, never make it, nor push it as a whole.
