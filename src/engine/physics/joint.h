@@ -22,9 +22,10 @@
 // `enableProjection`, after every step a joint whose anchors lie more than `projectionDistance`
 // (metres) apart, or whose turn lies more than `projectionAngle` (degrees) outside what it allows,
 // puts its own body back: turned onto the nearest allowed turn about the anchor, moved onto the
-// connected anchor, its anchor moving with the connected one and without the spin that carried it
-// out. Only the own body moves, after its connected body's own joint, so a chain set up from the
-// root follows a correction down.
+// connected anchor; whatever of the two bodies' relative motion carried it out is stopped by
+// equal and opposite impulses on both, so a correction never sets the pair moving. Only the own
+// body is put back, after its connected body's own joint, so a chain set up from the root follows
+// a correction down.
 // The two bodies of a joint never collide with each other unless `enableCollision`. The fields are
 // read when the world builds the joint (once both bodies are simulated); call refresh() after
 // changing them at run time.

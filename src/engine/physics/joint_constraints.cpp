@@ -89,7 +89,7 @@ bool projectJoint(const JointRecord& joint) {
   if (!joint.projects || !joint.constraint) return false;
   btTypedConstraint& c = *joint.constraint;
   btRigidBody& a = c.getRigidBodyA();
-  const btRigidBody& b = c.getRigidBodyB();
+  btRigidBody& b = c.getRigidBodyB();
   if (a.isStaticOrKinematicObject() || (!a.isActive() && !b.isActive())) return false;
   const auto* hinge = dynamic_cast<const btHingeConstraint*>(&c);
   const auto* cone = dynamic_cast<const btConeTwistConstraint*>(&c);
@@ -117,26 +117,37 @@ bool projectJoint(const JointRecord& joint) {
   const btVector3 out = move ? apart / gap : btVector3(0, 0, 0);
   const btVector3 anchor = move ? wb.getOrigin() + out * joint.projectionDistance : wa.getOrigin();
   const btVector3 origin = anchor - quatRotate(now, frameA.getOrigin());
-  btVector3 spin = a.getAngularVelocity();
+  a.setCenterOfMassTransform(btTransform(now, origin));
+
+  // The motion that still leads out of the joint is stopped as the joint itself would stop it: by
+  // equal and opposite impulses on both bodies. Taken from the own body alone, it would push the
+  // pair as a whole, and a fast-spinning chain of joints would thrust itself through the air.
+  const bool bMoves = !b.isStaticOrKinematicObject() && b.isActive();
   if (turn) {
-    // Whatever of the turn relative to the connected body still leads out of the limits goes.
     btQuaternion back = now * was.inverse();
     if (back.w() < 0) back = -back;
     const btVector3 axis = back.getAxis();
-    const btScalar outward = (spin - b.getAngularVelocity()).dot(axis);
-    if (outward < 0) spin -= axis * outward;
+    const btScalar outward = (a.getAngularVelocity() - b.getAngularVelocity()).dot(axis);
+    const btScalar mass =
+        a.computeAngularImpulseDenominator(axis) + (bMoves ? b.computeAngularImpulseDenominator(axis) : 0);
+    if (outward < 0 && mass > SIMD_EPSILON) {
+      const btVector3 torque = axis * (-outward / mass);
+      a.applyTorqueImpulse(torque);
+      if (bMoves) b.applyTorqueImpulse(-torque);
+    }
   }
-  btVector3 velocity = a.getLinearVelocity();
   if (move) {
-    // Likewise whatever of the anchor's motion relative to the connected anchor leads away.
     const btVector3 rA = anchor - origin, rB = wb.getOrigin() - tb.getOrigin();
-    const btVector3 relative = velocity + spin.cross(rA) - b.getLinearVelocity() - b.getAngularVelocity().cross(rB);
+    const btVector3 relative = a.getVelocityInLocalPoint(rA) - b.getVelocityInLocalPoint(rB);
     const btScalar away = relative.dot(out);
-    if (away > 0) velocity -= out * away;
+    const btScalar mass =
+        a.computeImpulseDenominator(anchor, out) + (bMoves ? b.computeImpulseDenominator(wb.getOrigin(), out) : 0);
+    if (away > 0 && mass > SIMD_EPSILON) {
+      const btVector3 impulse = out * (-away / mass);
+      a.applyImpulse(impulse, rA);
+      if (bMoves) b.applyImpulse(-impulse, rB);
+    }
   }
-  a.setCenterOfMassTransform(btTransform(now, origin));
-  a.setAngularVelocity(spin);
-  a.setLinearVelocity(velocity);
   return true;
 }
 

@@ -14,7 +14,8 @@ std::unique_ptr<btTypedConstraint> makeConstraint(const Joint& joint, BodyRecord
 
 // Puts the own body of a projecting joint back into the joint after a step, if it slipped out by
 // more than the joint allows: turned onto the limits about the anchor, moved onto the connected
-// anchor, with no velocity left that carries it further out. True when it moved the body.
+// anchor, and the relative motion that carries it further out stopped by impulses on both bodies.
+// True when it moved the body.
 bool projectJoint(const JointRecord& joint);
 
 // The projecting joints among `joints`, each after the joint that moves its connected body, so

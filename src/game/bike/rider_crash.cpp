@@ -105,6 +105,10 @@ void RiderCrash::onPhysicsStep() {
     return;
   }
 
+  if (engine::RigidBody* body = body_.get()) {
+    stepVelocity_ = body->velocity();
+    stepSpin_ = body->angularVelocity();
+  }
   // Riding: the rules that throw the rider.
   const engine::Transform& t = transform();
   if (t.up().y < 0) {
@@ -144,7 +148,9 @@ void RiderCrash::onCollision(const engine::Collision& hit) {
   const float approachKmh = -engine::dot(hit.relativeVelocity, hit.normal) * 3.6f;
   if (approachKmh > impactKmh) {
     crashImpactKmh = approachKmh;
+    thrownFromStep_ = true;
     Crash("impact");
+    thrownFromStep_ = false;
   }
 }
 
@@ -183,9 +189,13 @@ void RiderCrash::beginCrash(const std::string& cause) {
   engine::PhysicsWorld* world = engine::physics(engine());
   for (engine::RigidBody* rb : ragdoll::bodies(*doll)) {
     if (!bikeBody) break;
-    // Thrown at the speed of the seat it left; it passes through the bike it sat on.
-    rb->setVelocity(bikeBody->pointVelocity(rb->worldCenterOfMass()));
-    rb->setAngularVelocity(bikeBody->angularVelocity());
+    // Thrown at the speed of the seat it left; it passes through the bike it sat on. A hit has
+    // already kicked the bike when it is reported; the rider, not held to the seat, flies on as
+    // the seat moved before it.
+    const Vec3 velocity = thrownFromStep_ ? stepVelocity_ : bikeBody->velocity();
+    const Vec3 spin = thrownFromStep_ ? stepSpin_ : bikeBody->angularVelocity();
+    rb->setVelocity(velocity + engine::cross(spin, rb->worldCenterOfMass() - bikeBody->worldCenterOfMass()));
+    rb->setAngularVelocity(spin);
     if (world) world->ignoreCollisions(*rb, *bikeBody);
   }
   if (crashSound) {

@@ -99,6 +99,9 @@ class RiderCrash : public engine::Component {
   bool respawning_ = false;
   bool bothInAir_ = false;
   bool apart_ = false;  // the rag doll has come clear of the bike and collides with it
+  // The bike's motion at the start of the step, before a hit in it kicked the bike.
+  engine::Vec3 stepVelocity_, stepSpin_;
+  bool thrownFromStep_ = false;
 };
 
 }  // namespace game

@@ -276,6 +276,68 @@ TEST_F(RiderCrashTest, TheRagdollTakesTheRidersPlaceAndLooksAndHoldsTogetherUnde
   EXPECT_LT(farthest, 1.3f);
 }
 
+TEST_F(RiderCrashTest, TheRiderFliesOnAtTheSpeedTheBikeHadBeforeTheHit) {
+  // The hit that throws the rider stops and spins the bike; the rider, not held to the seat, goes
+  // on as the seat moved, into the wall, and loses that speed there rather than in the air.
+  load();
+  rider().getBackOnDelay = 100;
+  launch(0, 20, 0, 60);
+  Vec3 before;
+  for (int i = 0; i < 100 && !ctl().crashed; ++i) {
+    before = body().velocity();
+    step();
+  }
+  ASSERT_TRUE(ctl().crashed);
+  ASSERT_NE(hips(), nullptr);
+  const Vec3 thrown = hips()->getComponent<engine::RigidBody>()->velocity();
+  EXPECT_GT(before.z, 12);
+  EXPECT_LT(engine::distance(thrown, before), 3) << "thrown at " << thrown.z << " m/s, the bike rode at " << before.z;
+}
+
+TEST_F(RiderCrashTest, ATumblingRagdollInFlightFallsAsAStoneDoesAndGainsNoEnergy) {
+  // Thrown off a bike that spins in the hit, the rag doll turns as one body; high in the air its
+  // joints may only pass energy between its bodies, never make it, nor push it as a whole.
+  for (const float spin : {5.0f, 10.0f, 20.0f, 30.0f}) {
+    SCOPED_TRACE("spin " + std::to_string(spin) + " rad/s");
+    loadSceneJson(R"({"objects": [{"name": "Seat", "position": [0, 200, 0]}]})");
+    engine::Object* doll =
+        game::ragdoll::build(eng(), game::ragdoll::readPose(nullptr, obj("Seat")->transform()), nullptr);
+    const auto bodies = game::ragdoll::bodies(*doll);
+    const Vec3 turn = Vec3{-0.15f, -0.12f, 1}.normalized() * spin, about = bodies[0]->worldCenterOfMass();
+    float mass = 0;
+    for (engine::RigidBody* rb : bodies) {
+      rb->setDrag(0);  // so that the whole falls exactly as gravity says
+      rb->setVelocity(Vec3{0, 0, 27} + engine::cross(turn, rb->worldCenterOfMass() - about));
+      rb->setAngularVelocity(turn);
+      mass += rb->mass();
+    }
+    auto momentum = [&] {
+      Vec3 p;
+      for (engine::RigidBody* rb : bodies) p = p + rb->velocity() * rb->mass();
+      return p;
+    };
+    // The energy of the bodies' motion about their common centre.
+    auto tumbling = [&] {
+      const Vec3 v = momentum() * (1 / mass);
+      float e = 0;
+      for (engine::RigidBody* rb : bodies) e += 0.5f * rb->mass() * (rb->velocity() - v).sqrMagnitude();
+      return e;
+    };
+    step();
+    const Vec3 start = momentum() * (1 / mass);
+    const float energy = tumbling();
+    float gained = 0, pushed = 0;
+    for (int i = 1; i <= 150; ++i) {
+      step();
+      gained = std::max(gained, tumbling() - energy);
+      const Vec3 falling = start + Vec3{0, -9.81f, 0} * (i * eng().time().fixedStep());
+      pushed = std::max(pushed, engine::distance(momentum() * (1 / mass), falling));
+    }
+    EXPECT_LT(gained, 0.02f * energy);  // joules
+    EXPECT_LT(pushed, 0.3f);            // m/s off a free fall
+  }
+}
+
 TEST_F(RiderCrashTest, TheRagdollComesToRestOnFlatGroundWithinFiveSeconds) {
   load();
   rider().Crash("test");
