@@ -94,7 +94,15 @@ int main(int argc, char** argv) {
     if (s == static_cast<int>(from * 60)) rssStart = residentMiB();
     if (s <= from * 60) continue;
     counts.push_back(cars);
-    if (trace && s % 5 == 0) std::fprintf(stderr, "count t=%d %d\n", s, cars);
+    if (trace && s % 5 == 0) {
+      std::map<std::string, int> modes;
+      for (auto* car : e->findAllComponents<sdk::city::TrafficCar>()) modes[car->modeName()]++;
+      std::string m;
+      for (auto& [k, v] : modes) m += " " + k + "=" + std::to_string(v);
+      engine::Object* bike = e->findWithTag("Player");
+      const engine::Vec3 bp = bike ? bike->transform().position() : engine::Vec3{};
+      std::fprintf(stderr, "count t=%d %d bike(%.0f,%.0f)%s\n", s, cars, bp.x, bp.z, m.c_str());
+    }
     for (auto* car : e->findAllComponents<sdk::city::TrafficCar>()) {
       const float still = car->stillFor();
       if (still > longestStill) {
