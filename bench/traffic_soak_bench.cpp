@@ -3,11 +3,13 @@
 // traffic cars under "CarContainer" and notes how long each has stood still; it reads the
 // process's resident memory at the end of the first period and at the end.
 //
-//   traffic_soak_bench [--minutes N] [--from MINUTE] [--json] [--trace] [--no-autopilot]
+//   traffic_soak_bench [--minutes N] [--from MINUTE] [--seed N] [--json] [--trace] [--no-autopilot]
 //
 // Figures over the minutes from --from (2 unless given) to the end: the car count's mean, least
 // and most and their spread from the mean, the longest any car stood still, and the growth of
-// resident memory. --trace prints every car standing still for more than 15 s.
+// resident memory. --trace prints every car standing still for more than 15 s. The ride is one
+// trajectory of many cars meeting: --seed draws another (1 unless given) to see how much a
+// figure owes to the draw.
 
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -42,20 +45,24 @@ double residentMiB() {
 int main(int argc, char** argv) {
   double minutes = 10, from = 2;
   bool json = false, trace = false, autopilot = true;
+  unsigned long long seed = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--minutes" && i + 1 < argc) minutes = std::atof(argv[++i]);
     else if (a == "--from" && i + 1 < argc) from = std::atof(argv[++i]);
+    else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
     else if (a == "--json") json = true;
     else if (a == "--trace") trace = true;
     else if (a == "--no-autopilot") autopilot = false;
     else {
       std::fprintf(stderr,
-                   "usage: traffic_soak_bench [--minutes N] [--from MINUTE] [--json] [--trace] [--no-autopilot]\n");
+                   "usage: traffic_soak_bench [--minutes N] [--from MINUTE] [--seed N] [--json] [--trace] "
+                   "[--no-autopilot]\n");
       return 2;
     }
   }
   auto e = app::makeEngine(TT_DEFAULT_ASSET_DIR, true);
+  e->random().reseed(seed);
   // An error in a car's step would leave it standing: say so.
   int errors = 0;
   e->log().addSink([&errors, trace](const engine::LogLine& l) {
@@ -94,7 +101,15 @@ int main(int argc, char** argv) {
     if (s == static_cast<int>(from * 60)) rssStart = residentMiB();
     if (s <= from * 60) continue;
     counts.push_back(cars);
-    if (trace && s % 5 == 0) std::fprintf(stderr, "count t=%d %d\n", s, cars);
+    if (trace && s % 5 == 0) {
+      std::map<std::string, int> modes;
+      for (auto* car : e->findAllComponents<sdk::city::TrafficCar>()) modes[car->modeName()]++;
+      std::string m;
+      for (auto& [k, v] : modes) m += " " + k + "=" + std::to_string(v);
+      engine::Object* bike = e->findWithTag("Player");
+      const engine::Vec3 bp = bike ? bike->transform().position() : engine::Vec3{};
+      std::fprintf(stderr, "count t=%d %d bike(%.0f,%.0f)%s\n", s, cars, bp.x, bp.z, m.c_str());
+    }
     for (auto* car : e->findAllComponents<sdk::city::TrafficCar>()) {
       const float still = car->stillFor();
       if (still > longestStill) {

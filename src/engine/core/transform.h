@@ -64,6 +64,9 @@ class Transform {
   // Grows on every change to this transform or an ancestor's, or of its place in the hierarchy,
   // so that caches (physics bodies, drawing) can tell when someone moved the object.
   uint64_t version() const;
+  // This transform's own stamp, without its ancestors': with the parent's version it makes the
+  // version, for callers that go over many siblings.
+  uint64_t stampInternal() const { return stamp_; }
 
   // The object's parent changed (Object calls this).
   void parentChangedInternal() { touch(); }

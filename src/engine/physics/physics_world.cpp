@@ -406,13 +406,22 @@ struct PhysicsWorld::Impl {
   void syncFromTransforms() {
     for (auto& rec : bodies)
       if (rec->inWorld && rec->owner->transform().version() != rec->version) teleport(*rec);
+    // The city's static colliders stand in the hundreds under a few parents: each parent's
+    // version is worked out once for a run of its children, not once per child.
+    const Transform* lastParent = nullptr;
+    uint64_t parentVersion = 0;
     for (auto& cr : colliderRecords) {
       const Transform& t = cr->collider->transform();
       if (cr->follows) {
         cr->object->setWorldTransform(toBt(t.position(), t.rotation()) * cr->localPose);
         continue;
       }
-      const uint64_t v = t.version();
+      const Transform* parent = t.parent();
+      if (parent != lastParent || !parent) {
+        lastParent = parent;
+        parentVersion = parent ? parent->version() : 0;
+      }
+      const uint64_t v = std::max(t.stampInternal(), parentVersion);
       if (v == cr->version) continue;
       cr->object->setWorldTransform(toBt(t.position(), t.rotation()) * cr->localPose);
       cr->object->setInterpolationWorldTransform(cr->object->getWorldTransform());

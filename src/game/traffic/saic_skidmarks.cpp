@@ -71,13 +71,14 @@ void SAICSkidmarks::rebuild() {
   auto joins = [&](const markSection& c) { return c.lastIndex != -1 && c.lastIndex > numMarks - size; };
   size_t q = 0;
   for (int i = 0; i < n; ++i) q += joins(skidmarks[static_cast<size_t>(i)]) ? 1 : 0;
+  // The texture coordinates and triangles depend only on the number of quads: while it stays, the
+  // mesh keeps the ones it has.
+  const bool sameShape = q == shapeQuads_ && mesh_->uv().size() == 4 * q && mesh_->triangles().size() == 6 * q;
   vertices_.resize(4 * q);
   normals_.resize(4 * q);
   tangents_.resize(4 * q);
   colors_.resize(4 * q);
-  uv_.resize(4 * q);
-  triangles_.resize(6 * q);
-  size_t v = 0, t = 0;
+  size_t v = 0;
   for (int i = 0; i < n; ++i) {
     const markSection& c = skidmarks[static_cast<size_t>(i)];
     if (!joins(c)) continue;
@@ -92,15 +93,25 @@ void SAICSkidmarks::rebuild() {
     tangents_[v + 2] = tangents_[v + 3] = c.tangent;
     colors_[v] = colors_[v + 1] = engine::Color{0, 0, 0, p.intensity};
     colors_[v + 2] = colors_[v + 3] = engine::Color{0, 0, 0, c.intensity};
-    uv_[v] = {0, 0};
-    uv_[v + 1] = {1, 0};
-    uv_[v + 2] = {0, 1};
-    uv_[v + 3] = {1, 1};
-    const auto s = static_cast<uint32_t>(v);
-    const uint32_t tri[6] = {s, s + 2, s + 1, s + 2, s + 3, s + 1};
-    std::copy(std::begin(tri), std::end(tri), triangles_.begin() + static_cast<std::ptrdiff_t>(t));
     v += 4;
-    t += 6;
+  }
+  if (sameShape) {
+    mesh_->setVertices(vertices_);
+    mesh_->setNormals(normals_);
+    mesh_->setTangents(tangents_);
+    mesh_->setColors(colors_);
+    return;
+  }
+  uv_.resize(4 * q);
+  triangles_.resize(6 * q);
+  for (size_t s = 0; s < q; ++s) {
+    uv_[4 * s] = {0, 0};
+    uv_[4 * s + 1] = {1, 0};
+    uv_[4 * s + 2] = {0, 1};
+    uv_[4 * s + 3] = {1, 1};
+    const auto b = static_cast<uint32_t>(4 * s);
+    const uint32_t tri[6] = {b, b + 2, b + 1, b + 2, b + 3, b + 1};
+    std::copy(std::begin(tri), std::end(tri), triangles_.begin() + static_cast<std::ptrdiff_t>(6 * s));
   }
   mesh_->clear();
   mesh_->setVertices(vertices_);
@@ -109,6 +120,7 @@ void SAICSkidmarks::rebuild() {
   mesh_->setColors(colors_);
   mesh_->setUv(uv_);
   mesh_->setTriangles(triangles_);
+  shapeQuads_ = q;
 }
 
 }  // namespace game

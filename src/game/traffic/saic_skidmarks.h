@@ -82,6 +82,7 @@ class SAICSkidmarks : public engine::Component {
   std::vector<engine::Color> colors_;
   std::vector<engine::Vec2> uv_;
   std::vector<uint32_t> triangles_;
+  size_t shapeQuads_ = 0;  // quads in the texture coordinates and triangles last set
 };
 
 }  // namespace game

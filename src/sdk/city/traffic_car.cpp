@@ -28,7 +28,7 @@ constexpr float kMovingSpeed = 0.5f;  // m/s: slower than this counts as standin
 // Steps between two decisions about the speed, and between two casts of the nose ray. Cars are
 // spread over the steps by their serial numbers, so that each step carries a share of them.
 constexpr int kThinkEvery = 2;
-constexpr int kProbeEvery = 4;
+constexpr int kProbeEvery = 8;
 constexpr float kRoomAhead = 2;     // seconds of a leaving car's travel counted as room beyond a junction
 constexpr float kGateRepick = 6;    // seconds held at a junction's line before it tries another way
 constexpr float kPushing = 1.5f;    // seconds on the throttle without getting on: something holds it
