@@ -957,6 +957,13 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
     loose.push_back({key, makeInstance(model, nm, m), reachOf(worldBounds(b, model), eye)});
   }
 
+  // With no caster in the map (the menu, the garage), nothing need draw it or read it.
+  if (shadowMapOn && shadowCopies.empty()) {
+    shadowMapOn = false;
+    for (Draw& d : opaqueDraws) d.key.receivesShadow = false;
+    for (Loose& l : loose) l.key.receivesShadow = false;
+  }
+
   // Copies of one mesh with one look go in one draw.
   if (options.instancing)
     std::stable_sort(loose.begin(), loose.end(), [](const Loose& a, const Loose& b) { return a.key < b.key; });

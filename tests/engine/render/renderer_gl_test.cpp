@@ -383,6 +383,13 @@ TEST_P(RendererGl, TheShadowMapDarkensTheGroundWhereCastersHideTheSun) {
   EXPECT_TRUE(near(seen(p, carShade), lit.r, lit.g, lit.b)) << seen(p, carShade);
   EXPECT_LT(seen(p, crateShade).r, lit.r - 60);
 
+  // With every caster out of the map, no shadow lingers.
+  obj("Crate")->transform().setPosition({-30, 2, 40});
+  p = draw();
+  EXPECT_EQ(renderer->stats().shadows, 0);
+  EXPECT_TRUE(near(seen(p, crateShade), lit.r, lit.g, lit.b)) << seen(p, crateShade);
+  obj("Crate")->transform().setPosition({-3, 2, 8});
+
   // Without shadows the map is not drawn at all.
   options.shadows = false;
   renderer->setOptions(options);
