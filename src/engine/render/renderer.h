@@ -9,7 +9,8 @@
 // Static renderers are merged into batches per cell (see StaticBatches) once a scene's objects
 // are created; the others are drawn in one instanced draw per mesh and look (texture, lighting,
 // sides, mirroring), so the copies of one car or one key cost a single draw call between them.
-// A blob shadow lies under every object with a rigid body or a ShadowCaster.
+// A blob shadow lies under every object with a rigid body or a ShadowCaster; with the shadow map
+// (Options::shadowMap) those objects near what the camera looks at cast their own shapes instead.
 //
 // The renderer needs a current OpenGL context with its functions loaded (gl::load); make it
 // with `create` and add it to the engine. Before the context goes, call `shutdown`: it frees
