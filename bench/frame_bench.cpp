@@ -5,7 +5,7 @@
 // draw calls and triangles of each frame, and the ride's frame time over the menu's.
 //
 //   frame_bench [--window [--gles]] [--scene NAME] [--cars 40] [--frames 600] [--width 1280 --height 720]
-//               [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--without PATH]...
+//               [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--shadow-map] [--without PATH]...
 //               [--screenshots PREFIX] [--json]
 //
 // `--screenshots PREFIX` saves the frame after each measured scene as PREFIX-ride.png and
@@ -190,13 +190,15 @@ int main(int argc, char** argv) {
     else if (a == "--no-batching") options.staticBatching = false;
     else if (a == "--no-instancing") options.instancing = false;
     else if (a == "--no-shadows") options.shadows = false;
+    else if (a == "--shadow-map") options.shadowMap = true;
     else if (a == "--without" && i + 1 < argc) without.emplace_back(argv[++i]);
     else if (a == "--screenshots" && i + 1 < argc) shots = argv[++i];
     else {
-      std::fprintf(stderr,
-                   "usage: frame_bench [--window [--gles]] [--scene NAME] [--cars N] [--frames N] [--width W --height "
-                   "H] [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--without PATH]... "
-                   "[--screenshots PREFIX] [--json]\n");
+      std::fprintf(
+          stderr,
+          "usage: frame_bench [--window [--gles]] [--scene NAME] [--cars N] [--frames N] [--width W --height "
+          "H] [--no-culling] [--no-batching] [--no-instancing] [--no-shadows] [--shadow-map] [--without PATH]... "
+          "[--screenshots PREFIX] [--json]\n");
       return 2;
     }
   }

@@ -54,6 +54,10 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUv;
+#ifdef SHADOW_MAP
+uniform mat4 uShadowViewProj;
+out vec3 vShadow;  // where the point lies in the shadow map, 0 to 1 on each axis
+#endif
 void main() {
 #ifdef INSTANCED
   vec4 w = iModel * vec4(aPos, 1.0);
@@ -69,6 +73,9 @@ void main() {
   vWorld = w.xyz;
   vColor = aColor;
   vUv = aUv * tiling.xy + tiling.zw;
+#ifdef SHADOW_MAP
+  vShadow = (uShadowViewProj * w).xyz * 0.5 + 0.5;
+#endif
   gl_Position = uViewProj * w;
 }
 )";
@@ -95,6 +102,24 @@ uniform vec3 uCameraPos;
 uniform vec4 uFog;  // start, end, on
 uniform vec3 uFogColor;
 out vec4 outColor;
+#ifdef SHADOW_MAP
+in vec3 vShadow;
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;  // one texel, and the depth bias
+// How much of the sun reaches the point: four filtered taps (each compares four texels), fading
+// to full light towards the map's rim so that a caster leaving the map does not cut off sharply.
+float sunlit() {
+  vec3 s = vShadow;
+  vec2 off = abs(s.xy * 2.0 - 1.0);
+  float rim = max(off.x, off.y);
+  if (rim >= 1.0 || s.z >= 1.0) return 1.0;
+  float z = s.z - uShadowTexel.y;
+  float t = uShadowTexel.x * 0.75;
+  float lit = texture(uShadowMap, vec3(s.xy + vec2(-t, -t), z)) + texture(uShadowMap, vec3(s.xy + vec2(t, -t), z)) +
+              texture(uShadowMap, vec3(s.xy + vec2(-t, t), z)) + texture(uShadowMap, vec3(s.xy + vec2(t, t), z));
+  return mix(lit * 0.25, 1.0, smoothstep(0.85, 1.0, rim));
+}
+#endif
 void main() {
   vec4 base = vTint;
 #ifdef TEXTURED
@@ -112,6 +137,13 @@ void main() {
   float diffuse = max(dot(n, toSun), 0.0);
   vec3 toEye = normalize(uCameraPos - vWorld);
   float shine = diffuse > 0.0 ? pow(max(dot(n, normalize(toSun + toEye)), 0.0), 48.0) * 0.12 : 0.0;
+#ifdef SHADOW_MAP
+  if (diffuse > 0.0) {
+    float lit = sunlit();
+    diffuse *= lit;
+    shine *= lit;
+  }
+#endif
   rgb = base.rgb * (uAmbient + uSunColor * diffuse) + uSunColor * shine;
 #endif
   rgb += vEmission;
@@ -191,6 +223,19 @@ void main() {
 }
 )";
 
+// The shadow map: the depth of what casts a shadow, seen from the sun.
+const char* kDepthVertexShader = R"(
+in vec3 aPos;
+in mat4 iModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (iModel * vec4(aPos, 1.0)); }
+)";
+
+const char* kDepthFragmentShader = R"(
+out vec4 outColor;
+void main() { outColor = vec4(1.0); }
+)";
+
 constexpr uint64_t kSweepEveryFrames = 300;
 // Blob shadows: how far below an object the ground is looked for, the height over the ground at
 // which a shadow has faded out, how much it spreads per metre of height, and its lift off the
@@ -202,6 +247,14 @@ constexpr float kShadowLift = 0.03f;
 // The sun's height (the downward part of its unit direction) below which shadows fall straight
 // down rather than stretching far along the ground.
 constexpr float kShadowSunLowest = 0.45f;
+// The shadow map: its side in texels, the radius of the ground it covers, how far ahead of the
+// camera that circle's centre lies (a chase camera looks at the bike from a few metres behind),
+// how far towards the sun casters above it are still caught, and the depth bias in map units.
+constexpr int kShadowMapSize = 1024;
+constexpr float kShadowMapRadius = 20;
+constexpr float kShadowMapAhead = 10;
+constexpr float kShadowMapReach = 60;
+constexpr float kShadowMapBias = 0.0005f;
 
 template <class T>
 struct Tracked {
@@ -282,10 +335,14 @@ struct DrawKey {
   bool doubleSided = false;
   bool mirrored = false;
   bool decal = false;
-  auto tied() const { return std::tie(gpu, instanced, texture, vertexColors, unlit, doubleSided, mirrored, decal); }
+  bool receivesShadow = false;  // from the shadow map; never set with unlit
+  auto tied() const {
+    return std::tie(gpu, instanced, texture, vertexColors, unlit, doubleSided, mirrored, decal, receivesShadow);
+  }
   // Which variant of the mesh shader draws it.
   unsigned variant() const {
-    return (instanced ? 1u : 0u) | (texture ? 2u : 0u) | (vertexColors ? 4u : 0u) | (unlit ? 8u : 0u);
+    return (instanced ? 1u : 0u) | (texture ? 2u : 0u) | (vertexColors ? 4u : 0u) | (unlit ? 8u : 0u) |
+           (receivesShadow ? 16u : 0u);
   }
   bool operator<(const DrawKey& o) const { return tied() < o.tied(); }
   bool operator==(const DrawKey& o) const { return tied() == o.tied(); }
@@ -328,6 +385,9 @@ struct Renderer::Impl {
   void drawBatch(const Draw& d);
   void pointInstances(size_t first);
   void gatherShadows(Engine& engine, const Frustum& view, Vec3 sunDirection);
+  bool placeShadowMap(const Camera& cam, Vec3 sunDirection);
+  bool makeShadowMap();
+  void drawShadowMap(Stats& stats);
   struct Caster;
   Caster* casterOf(MeshRenderer& r);
 
@@ -336,18 +396,20 @@ struct Renderer::Impl {
   struct MeshVariant {
     gl::Program program;
     int viewProj, sunDirection, sunColor, ambient, cameraPos, fog, fogColor, tint, tiling, emission;
+    int shadowViewProj, shadowTexel;
     uint64_t frame = ~uint64_t{0};
   };
-  static constexpr unsigned kVariants = 16;
+  static constexpr unsigned kVariants = 32;
   std::array<MeshVariant, kVariants> meshVariants;
   unsigned currentVariant = kVariants;
   struct {
-    Mat4 viewProj;
+    Mat4 viewProj, shadowViewProj;
     Vec3 eye, ambient, fogColor, sunDirection, sunColor;
     float fog[4];
   } frameUniforms{};
   void useVariant(unsigned v);
-  gl::Program skyProgram, blobProgram;
+  gl::Program skyProgram, blobProgram, depthProgram;
+  int depthViewProj = -1;
   struct {
     int inverseViewProj, top, horizon, ground, fogColor;
   } su{};
@@ -403,6 +465,20 @@ struct Renderer::Impl {
   std::vector<Instance> blobs;
   std::shared_ptr<Mesh> blobQuad;
 
+  // The shadow map of this frame: the ground it covers (a sphere ahead of the camera), the sun's
+  // view of it, and the casters inside, drawn instanced per mesh.
+  struct ShadowCopy {
+    const GpuMesh* gpu;
+    Instance instance;
+  };
+  bool shadowMapOn = false;
+  Vec3 shadowCentre;
+  Mat4 shadowViewProj;
+  std::vector<ShadowCopy> shadowCopies;
+  std::vector<Draw> shadowDraws;
+  unsigned shadowTexture = 0, shadowFbo = 0;
+  bool shadowMapFailed = false;
+
   // Adds the debug view's boxes of this frame to the transparent meshes.
   void addDebugBoxes(Engine& engine, Vec3 eye, Stats& stats);
   bool cullingOn = true;
@@ -420,6 +496,9 @@ bool Renderer::Impl::init(std::string& error) {
     if (v & 2u) defines += "#define TEXTURED\n";
     if (v & 4u) defines += "#define VERTEX_COLORS\n";
     if (v & 8u) defines += "#define UNLIT\n";
+    // Unlit surfaces take no sun, so they have no shadow to receive.
+    if ((v & 8u) && (v & 16u)) continue;
+    if (v & 16u) defines += "#define SHADOW_MAP\n";
     MeshVariant& m = meshVariants[v];
     if (!m.program.buildLocated(
             "mesh", kMeshVertexShader, kMeshFragmentShader,
@@ -439,8 +518,11 @@ bool Renderer::Impl::init(std::string& error) {
     m.tint = p.uniform("uTint");
     m.tiling = p.uniform("uTiling");
     m.emission = p.uniform("uEmission");
+    m.shadowViewProj = p.uniform("uShadowViewProj");
+    m.shadowTexel = p.uniform("uShadowTexel");
     p.use();
     gl::Uniform1i(p.uniform("uTexture"), 0);
+    gl::Uniform1i(p.uniform("uShadowMap"), 1);
   }
   if (!skyProgram.build("sky", kSkyVertexShader, kSkyFragmentShader, {}, error)) return false;
   if (!blobProgram.buildLocated("shadow", kBlobVertexShader, kBlobFragmentShader,
@@ -448,6 +530,10 @@ bool Renderer::Impl::init(std::string& error) {
                                  A{"iTint", kTintAttribute}},
                                 error))
     return false;
+  if (!depthProgram.buildLocated("shadow map", kDepthVertexShader, kDepthFragmentShader,
+                                 {A{"aPos", kPositionAttribute}, A{"iModel", kModelAttribute}}, error))
+    return false;
+  depthViewProj = depthProgram.uniform("uViewProj");
   if (!ui.init(error)) return false;
   su = {skyProgram.uniform("uInverseViewProj"), skyProgram.uniform("uTop"), skyProgram.uniform("uHorizon"),
         skyProgram.uniform("uGround"), skyProgram.uniform("uFogColor")};
@@ -474,6 +560,10 @@ void Renderer::Impl::release() {
   for (MeshVariant& m : meshVariants) m.program.release();
   skyProgram.release();
   blobProgram.release();
+  depthProgram.release();
+  if (shadowFbo) gl::DeleteFramebuffers(1, &shadowFbo);
+  if (shadowTexture) gl::DeleteTextures(1, &shadowTexture);
+  shadowFbo = shadowTexture = 0;
   if (emptyVao) gl::DeleteVertexArrays(1, &emptyVao);
   if (instanceVbo) gl::DeleteBuffers(1, &instanceVbo);
   if (sampler) gl::DeleteSamplers(1, &sampler);
@@ -563,6 +653,10 @@ void Renderer::Impl::useVariant(unsigned v) {
   gl::Uniform3f(m.fogColor, u.fogColor.x, u.fogColor.y, u.fogColor.z);
   gl::Uniform3f(m.sunDirection, u.sunDirection.x, u.sunDirection.y, u.sunDirection.z);
   gl::Uniform3f(m.sunColor, u.sunColor.x, u.sunColor.y, u.sunColor.z);
+  if (v & 16u) {
+    gl::UniformMatrix4fv(m.shadowViewProj, 1, GL_FALSE, u.shadowViewProj.m);
+    gl::Uniform2f(m.shadowTexel, 1.0f / kShadowMapSize, kShadowMapBias);
+  }
 }
 
 void Renderer::Impl::drawBatch(const Draw& d) {
@@ -631,6 +725,96 @@ Renderer::Impl::Caster* Renderer::Impl::casterOf(MeshRenderer& r) {
     return &casters[it->second];
   }
   return nullptr;
+}
+
+bool Renderer::Impl::makeShadowMap() {
+  if (shadowFbo) return true;
+  if (shadowMapFailed) return false;
+  gl::GenTextures(1, &shadowTexture);
+  gl::BindTexture(GL_TEXTURE_2D, shadowTexture);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+  // Linear filtering with comparison blends four texels' results in each tap.
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  gl::BindTexture(GL_TEXTURE_2D, 0);
+  GLint previous = 0;
+  gl::GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+  gl::GenFramebuffers(1, &shadowFbo);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+  const GLenum none = GL_NONE;
+  gl::DrawBuffers(1, &none);
+  gl::ReadBuffer(GL_NONE);
+  const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  if (!complete) {
+    // Blob shadows take over for good rather than trying again every frame.
+    gl::DeleteFramebuffers(1, &shadowFbo);
+    gl::DeleteTextures(1, &shadowTexture);
+    shadowFbo = shadowTexture = 0;
+    shadowMapFailed = true;
+  }
+  return complete;
+}
+
+bool Renderer::Impl::placeShadowMap(const Camera& cam, Vec3 sunDirection) {
+  const Vec3 f = sunDirection.normalized();
+  if (f.y > -0.05f) return false;  // a sun at or under the horizon casts nothing worth drawing
+  // The sun's view: rows right, up and towards the ground, with no translation (the
+  // projection's box is placed around the centre instead).
+  const Vec3 ref = std::abs(f.y) > 0.99f ? Vec3::forward() : Vec3::up();
+  const Vec3 r = cross(ref, f).normalized();
+  const Vec3 u = cross(f, r);
+  Mat4 view;
+  const Vec3 rows[3] = {r, u, f};
+  for (int i = 0; i < 3; ++i) {
+    view.m[0 + i] = rows[i].x;
+    view.m[4 + i] = rows[i].y;
+    view.m[8 + i] = rows[i].z;
+  }
+  shadowCentre = cam.transform().position() + cam.transform().rotation() * Vec3::forward() * kShadowMapAhead;
+  // Whole texels only, so that the map's edges do not crawl along shadows as the camera moves.
+  const float texel = 2 * kShadowMapRadius / kShadowMapSize;
+  const float cx = std::round(dot(r, shadowCentre) / texel) * texel;
+  const float cy = std::round(dot(u, shadowCentre) / texel) * texel;
+  const float cz = dot(f, shadowCentre);
+  const float R = kShadowMapRadius;
+  shadowViewProj = Mat4::ortho(cx - R, cx + R, cy - R, cy + R, cz - R - kShadowMapReach, cz + R) * view;
+  return true;
+}
+
+void Renderer::Impl::drawShadowMap(Stats& stats) {
+  GLint previous = 0, viewport[4] = {};
+  gl::GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+  gl::GetIntegerv(GL_VIEWPORT, viewport);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  gl::Viewport(0, 0, kShadowMapSize, kShadowMapSize);
+  gl::Enable(GL_DEPTH_TEST);
+  gl::DepthFunc(GL_LEQUAL);
+  gl::DepthMask(GL_TRUE);
+  gl::Clear(GL_DEPTH_BUFFER_BIT);
+  // Both sides: a caster's open or mirrored parts still block the sun.
+  gl::Disable(GL_CULL_FACE);
+  depthProgram.use();
+  gl::UniformMatrix4fv(depthViewProj, 1, GL_FALSE, shadowViewProj.m);
+  gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  for (const Draw& d : shadowDraws) {
+    gl::BindVertexArray(d.key.gpu->vao);
+    pointInstances(d.firstInstance);
+    gl::DrawElementsInstanced(GL_TRIANGLES, d.key.gpu->indexCount, GL_UNSIGNED_INT, nullptr, d.instances);
+    ++stats.worldDrawCalls;
+    stats.triangles += d.key.gpu->indexCount / 3 * d.instances;
+    stats.shadows += d.instances;
+  }
+  gl::BindVertexArray(0);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  gl::Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  gl::Enable(GL_CULL_FACE);
 }
 
 void Renderer::Impl::gatherShadows(Engine& engine, const Frustum& view, Vec3 sunDirection) {
@@ -706,6 +890,11 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
   blendedDraws.clear();
   casters.clear();
   casterIndex.clear();
+  shadowCopies.clear();
+  shadowDraws.clear();
+  const Light* sun = lights.pick(engine);
+  shadowMapOn = options.shadows && options.shadowMap && sun && makeShadowMap() && placeShadowMap(cam, sun->direction());
+  const Frustum sunView = shadowMapOn ? Frustum(shadowViewProj) : Frustum();
 
   // Static batches: one instance each, placed where they are, white (their colours are in the
   // vertices).
@@ -723,6 +912,7 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
       float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
       DrawKey key = keyFor(group.material, *g, false);
       key.instanced = false;
+      key.receivesShadow = shadowMapOn && !key.unlit;
       opaqueDraws.push_back({key, instances.size(), 1, reachOf(group.mesh->bounds(), eye)});
       instances.push_back(makeInstance(Mat4::identity(), identity, group.material));
     }
@@ -735,12 +925,18 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
     if (m.transparent && m.color.a <= 0) continue;
     const Mat4 model = r->transform().localToWorldMatrix();
     const Bounds& b = mesh->bounds();
-    if (options.shadows)
-      if (Caster* c = casterOf(*r)) {
-        const Bounds local = worldBounds(b, c->toLocal * model);
-        c->local = c->seen ? enclose(c->local, local) : local;
-        c->seen = true;
-      }
+    Caster* caster = options.shadows ? casterOf(*r) : nullptr;
+    if (caster) {
+      const Bounds local = worldBounds(b, caster->toLocal * model);
+      caster->local = caster->seen ? enclose(caster->local, local) : local;
+      caster->seen = true;
+      // Into the shadow map even when out of view: its shadow may still fall in view.
+      if (shadowMapOn && caster->strength > 0 && !m.transparent && sunView.sees(b, model))
+        if (const GpuMesh* g = meshes.get(mesh)) {
+          ShadowCopy& copy = shadowCopies.emplace_back(ShadowCopy{g, {}});
+          std::copy(model.m, model.m + 16, copy.instance.model);
+        }
+    }
     if (options.culling && !frustum.sees(b, model)) {
       ++stats.objectsCulled;
       continue;
@@ -755,7 +951,17 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
           {(model.transformPoint(b.center) - eye).sqrMagnitude(), keyFor(m, *g, mirror), makeInstance(model, nm, m)});
       continue;
     }
-    loose.push_back({keyFor(m, *g, mirror), makeInstance(model, nm, m), reachOf(worldBounds(b, model), eye)});
+    DrawKey key = keyFor(m, *g, mirror);
+    // What casts into the map does not receive from it, so that nothing shadows itself.
+    key.receivesShadow = shadowMapOn && !caster && !key.unlit;
+    loose.push_back({key, makeInstance(model, nm, m), reachOf(worldBounds(b, model), eye)});
+  }
+
+  // With no caster in the map (the menu, the garage), nothing need draw it or read it.
+  if (shadowMapOn && shadowCopies.empty()) {
+    shadowMapOn = false;
+    for (Draw& d : opaqueDraws) d.key.receivesShadow = false;
+    for (Loose& l : loose) l.key.receivesShadow = false;
   }
 
   // Copies of one mesh with one look go in one draw.
@@ -774,12 +980,26 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
   std::stable_sort(opaqueDraws.begin(), opaqueDraws.end(),
                    [](const Draw& a, const Draw& b) { return a.reach < b.reach; });
 
-  if (options.shadows) {
-    const Light* sun = lights.pick(engine);
-    gatherShadows(engine, frustum, sun ? sun->direction() : Vec3{0, -1, 0});
-  } else blobs.clear();
+  if (options.shadows && !shadowMapOn) gatherShadows(engine, frustum, sun ? sun->direction() : Vec3{0, -1, 0});
+  else blobs.clear();
   const size_t firstBlob = instances.size();
   instances.insert(instances.end(), blobs.begin(), blobs.end());
+
+  if (shadowMapOn) {
+    if (options.instancing)
+      std::stable_sort(shadowCopies.begin(), shadowCopies.end(),
+                       [](const ShadowCopy& a, const ShadowCopy& b) { return a.gpu < b.gpu; });
+    for (const ShadowCopy& c : shadowCopies) {
+      if (options.instancing && !shadowDraws.empty() && shadowDraws.back().key.gpu == c.gpu) {
+        ++shadowDraws.back().instances;
+      } else {
+        DrawKey key;
+        key.gpu = c.gpu;
+        shadowDraws.push_back({key, instances.size(), 1});
+      }
+      instances.push_back(c.instance);
+    }
+  }
 
   addDebugBoxes(engine, eye, stats);
   std::sort(blended.begin(), blended.end(), [](const Blended& a, const Blended& b) { return a.distance > b.distance; });
@@ -805,7 +1025,8 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
   u.fog[0] = rs.fogStart, u.fog[1] = rs.fogEnd, u.fog[2] = rs.fog ? 1.0f : 0.0f, u.fog[3] = 0;
   u.sunDirection = {0, -1, 0};
   u.sunColor = {};
-  if (const Light* sun = lights.pick(engine)) {
+  u.shadowViewProj = shadowViewProj;
+  if (sun) {
     u.sunDirection = sun->direction().normalized();
     u.sunColor = Vec3{sun->color.r, sun->color.g, sun->color.b} * sun->intensity;
   }
@@ -824,6 +1045,12 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
   gl::PolygonOffset(-1, -4);
   gl::Disable(GL_POLYGON_OFFSET_FILL);
   offsetOn = false;
+  if (shadowMapOn) {
+    // Cleared even with no caster in it, so that last frame's shadows do not linger.
+    drawShadowMap(stats);
+    gl::ActiveTexture(GL_TEXTURE1);
+    gl::BindTexture(GL_TEXTURE_2D, shadowTexture);
+  }
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindSampler(0, sampler);
 
@@ -883,6 +1110,11 @@ void Renderer::Impl::drawWorld(Engine& engine, Camera& cam, const Options& optio
   gl::Disable(GL_BLEND);
   gl::BindVertexArray(0);
   gl::BindSampler(0, 0);
+  if (shadowMapOn) {
+    gl::ActiveTexture(GL_TEXTURE1);
+    gl::BindTexture(GL_TEXTURE_2D, 0);
+    gl::ActiveTexture(GL_TEXTURE0);
+  }
   gl::FrontFace(GL_CW);
   gl::Disable(GL_POLYGON_OFFSET_FILL);
   offsetOn = false;

@@ -9,7 +9,8 @@
 // Static renderers are merged into batches per cell (see StaticBatches) once a scene's objects
 // are created; the others are drawn in one instanced draw per mesh and look (texture, lighting,
 // sides, mirroring), so the copies of one car or one key cost a single draw call between them.
-// A blob shadow lies under every object with a rigid body or a ShadowCaster.
+// A blob shadow lies under every object with a rigid body or a ShadowCaster; with the shadow map
+// (Options::shadowMap) those objects near what the camera looks at cast their own shapes instead.
 //
 // The renderer needs a current OpenGL context with its functions loaded (gl::load); make it
 // with `create` and add it to the engine. Before the context goes, call `shutdown`: it frees
@@ -36,18 +37,21 @@ class Renderer : public System {
     int objectsDrawn = 0;    // mesh renderers drawn, merged or not
     int objectsCulled = 0;   // mesh renderers left out: outside the view or beyond the far distance
     int mergedObjects = 0;   // of those drawn, the ones drawn in static batches
-    int shadows = 0;         // blob shadows drawn
+    int shadows = 0;         // blob shadows drawn, or casters drawn into the shadow map
     int uiQuads = 0;
     int drawCalls() const { return worldDrawCalls + uiDrawCalls; }
   };
 
   // What the renderer may do to save work; all on by default. Switching one changes how a frame is
-  // drawn, never what it shows (tests compare the pictures).
+  // drawn, never what it shows (tests compare the pictures); only the kind of shadow is a look.
   struct Options {
     bool culling = true;
     bool staticBatching = true;
     bool instancing = true;
     bool shadows = true;
+    // The shadows from a small depth map of the sun's view around what the camera looks at (the
+    // ground and other receivers are darkened where a caster hides the sun) in place of blobs.
+    bool shadowMap = false;
   };
 
   // Builds the shaders and installs the GUI painter; null and `error` when the context cannot

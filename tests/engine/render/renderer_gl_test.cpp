@@ -341,6 +341,63 @@ TEST_P(RendererGl, ShadowsDarkenTheGroundWhereTheSunCastsThemAndFadeWithHeight) 
   EXPECT_EQ(renderer->stats().shadows, 0);
 }
 
+// The sun's shadow map: a crate and a car (a caster under a rigid body, drawn instanced with its
+// twin) hide the sun from the lit floor where the sun's rays through them land, and nowhere else;
+// the floor's static batch and a loose marking on it both receive, and a caster moved away takes
+// its shadow with it.
+TEST_P(RendererGl, TheShadowMapDarkensTheGroundWhereCastersHideTheSun) {
+  loadSceneJson(R"({"objects": [
+    {"name": "Eye", "position": [0, 9, -4], "rotation": [45, 0, 0], "components": [{"type": "Camera"}]},
+    {"name": "Sun", "rotation": [60, 20, 0], "components": [{"type": "Light"}]},
+    {"name": "Floor", "static": true, "position": [0, -0.5, 8], "scale": [40, 1, 40],
+     "components": [{"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "box"}]},
+    {"name": "Marking", "position": [4, 0.01, 8], "scale": [3, 0.01, 3], "components": [{"type": "MeshRenderer", "mesh": "box"}]},
+    {"name": "Crate", "position": [-3, 2, 8], "components": [{"type": "MeshRenderer", "mesh": "box", "color": [1, 0, 0, 1]},
+                                                            {"type": "ShadowCaster"}]},
+    {"name": "Car", "position": [4, 1.5, 8], "components": [{"type": "RigidBody", "isKinematic": true}],
+     "children": [{"name": "Body", "components": [{"type": "MeshRenderer", "mesh": "box"}]}]},
+    {"name": "Twin", "position": [30, 1.5, 30], "components": [{"type": "RigidBody", "isKinematic": true}],
+     "children": [{"name": "Body", "components": [{"type": "MeshRenderer", "mesh": "box"}]}]}]})");
+  const engine::Vec3 sun = obj("Sun")->getComponent<engine::Light>()->direction().normalized();
+  auto landing = [&](engine::Vec3 centre) { return centre + sun * (-centre.y / sun.y); };
+  const engine::Vec3 crateShade = landing({-3, 2, 8}), carShade = landing({4, 1.5, 8});
+  const engine::Vec3 clear{-7, 0, 4}, underCrate{-3, 0, 8};
+
+  Renderer::Options options;
+  options.shadowMap = true;
+  renderer->setOptions(options);
+  Picture p = draw();
+  // Crate and car; the twin lies outside the map.
+  EXPECT_EQ(renderer->stats().shadows, 2);
+  const auto lit = seen(p, clear);
+  EXPECT_GT(lit.r, 150) << lit;
+  EXPECT_LT(seen(p, crateShade).r, lit.r - 60) << seen(p, crateShade);
+  EXPECT_LT(seen(p, carShade).r, lit.r - 60) << seen(p, carShade);
+  // Beside the shadow (straight under the crate, with the sun slanting) the floor stays lit.
+  const engine::Vec3 beside = underCrate - (crateShade - underCrate) * 0.6f;
+  EXPECT_TRUE(near(seen(p, beside), lit.r, lit.g, lit.b)) << seen(p, beside);
+
+  // The car driven off: its shadow goes with it, the crate's stays.
+  obj("Car")->transform().setPosition({30, 1.5f, 34});
+  p = draw();
+  EXPECT_TRUE(near(seen(p, carShade), lit.r, lit.g, lit.b)) << seen(p, carShade);
+  EXPECT_LT(seen(p, crateShade).r, lit.r - 60);
+
+  // With every caster out of the map, no shadow lingers.
+  obj("Crate")->transform().setPosition({-30, 2, 40});
+  p = draw();
+  EXPECT_EQ(renderer->stats().shadows, 0);
+  EXPECT_TRUE(near(seen(p, crateShade), lit.r, lit.g, lit.b)) << seen(p, crateShade);
+  obj("Crate")->transform().setPosition({-3, 2, 8});
+
+  // Without shadows the map is not drawn at all.
+  options.shadows = false;
+  renderer->setOptions(options);
+  p = draw();
+  EXPECT_EQ(renderer->stats().shadows, 0);
+  EXPECT_TRUE(near(seen(p, crateShade), lit.r, lit.g, lit.b)) << seen(p, crateShade);
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, RendererGl, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "Es" : "Desktop"; });
 
