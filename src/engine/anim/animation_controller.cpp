@@ -265,22 +265,22 @@ void AnimationController::callBehaviours(size_t layer, int state, bool enter) {
 void AnimationController::makeBehaviours(LayerRun& run, const AnimationLayer& layer) {
   run.behaviours.resize(layer.states.size());
   for (size_t s = 0; s < layer.states.size(); ++s) {
-    for (const StateBehaviourSpec& spec : layer.states[s].behaviours) {
-      std::unique_ptr<Component> made = spec.type->create();
+    for (const StateBehaviourDef& def : layer.states[s].behaviours) {
+      std::unique_ptr<Component> made = def.type->create();
       if (!dynamic_cast<StateBehaviour*>(made.get())) continue;  // the file's check refused such types already
       std::unique_ptr<StateBehaviour> b(static_cast<StateBehaviour*>(made.release()));
-      b->bindInternal(object(), *spec.type);
+      b->bindInternal(object(), *def.type);
       b->bindControllerInternal(*this);
       BehaviourFields ctx(object());
-      for (auto it = spec.fields.begin(); it != spec.fields.end(); ++it) {
-        const FieldInfo* f = spec.type->field(it.key());
+      for (auto it = def.fields.begin(); it != def.fields.end(); ++it) {
+        const FieldInfo* f = def.type->field(it.key());
         try {
           if (f) f->read(*b, it.value(), ctx);
         } catch (const FieldError& e) {
           ctx.error = e.what();
         }
         if (!ctx.error.empty()) {
-          warnOnce(spec.place + it.key(), spec.place + ", field \"" + it.key() + "\": " + ctx.error);
+          warnOnce(def.place + it.key(), def.place + ", field \"" + it.key() + "\": " + ctx.error);
           ctx.error.clear();
         }
       }

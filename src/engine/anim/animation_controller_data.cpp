@@ -150,41 +150,41 @@ class Parser {
     }
   }
 
-  StateBehaviourSpec behaviour(const json& j, const std::string& place) {
+  StateBehaviourDef behaviour(const json& j, const std::string& place) {
     requireObject(j, place);
     if (!j.contains("type")) throw ParseError(place, "a behaviour needs a \"type\"");
-    StateBehaviourSpec spec;
-    spec.place = "anim/" + name_ + ": " + place;
+    StateBehaviourDef def;
+    def.place = "anim/" + name_ + ": " + place;
     const std::string typeName = text(j["type"], at(place, "type"));
-    spec.type = engine_.types().find(typeName);
-    if (!spec.type) throw ParseError(at(place, "type"), "unknown component type \"" + typeName + "\"");
-    spec.fields = json::object();
+    def.type = engine_.types().find(typeName);
+    if (!def.type) throw ParseError(at(place, "type"), "unknown component type \"" + typeName + "\"");
+    def.fields = json::object();
     for (auto it = j.begin(); it != j.end(); ++it)
-      if (it.key() != "type") spec.fields[it.key()] = it.value();
+      if (it.key() != "type") def.fields[it.key()] = it.value();
     std::string error;
-    if (!makeStateBehaviourChecked(spec, error)) throw ParseError(place, error);
-    return spec;
+    if (!makeStateBehaviourChecked(def, error)) throw ParseError(place, error);
+    return def;
   }
 
-  bool makeStateBehaviourChecked(const StateBehaviourSpec& spec, std::string& error) {
-    if (!spec.type->create) {
-      error = spec.type->name + " cannot be made from a file";
+  bool makeStateBehaviourChecked(const StateBehaviourDef& def, std::string& error) {
+    if (!def.type->create) {
+      error = def.type->name + " cannot be made from a file";
       return false;
     }
-    std::unique_ptr<Component> probe = spec.type->create();
+    std::unique_ptr<Component> probe = def.type->create();
     if (!dynamic_cast<StateBehaviour*>(probe.get())) {
-      error = spec.type->name + " is not a state behaviour";
+      error = def.type->name + " is not a state behaviour";
       return false;
     }
     CheckOnly ctx(engine_);
-    for (auto it = spec.fields.begin(); it != spec.fields.end(); ++it) {
-      const FieldInfo* f = spec.type->field(it.key());
+    for (auto it = def.fields.begin(); it != def.fields.end(); ++it) {
+      const FieldInfo* f = def.type->field(it.key());
       if (!f) {
-        error = it.key() + ": " + spec.type->name + " has no such field";
+        error = it.key() + ": " + def.type->name + " has no such field";
         return false;
       }
       if (!f->settable) {
-        error = it.key() + ": a read-only property that " + spec.type->name + " keeps itself";
+        error = it.key() + ": a read-only property that " + def.type->name + " keeps itself";
         return false;
       }
       try {

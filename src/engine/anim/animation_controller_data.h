@@ -73,7 +73,7 @@ struct AnimationTransition {
   float start = 0;
 };
 
-struct StateBehaviourSpec {
+struct StateBehaviourDef {
   const TypeInfo* type = nullptr;
   nlohmann::json fields;  // the entry's members but "type"
   std::string place;      // where it stands in the file, for error lines
@@ -84,7 +84,7 @@ struct AnimationState {
   std::shared_ptr<const AnimationClip> clip;
   float speed = 1;
   bool loop = false;
-  std::vector<StateBehaviourSpec> behaviours;
+  std::vector<StateBehaviourDef> behaviours;
   std::vector<AnimationTransition> transitions;
 
   // The clip's length in seconds at speed 1 (1 without a clip or for a clip of length 0).
