@@ -394,13 +394,19 @@ float stoppieLift(int bikeNo) {
   return most;
 }
 
-// Off the ramp at 60 km/h: ground distance from the last wheel leaving to the first touching.
-float rampJump(int bikeNo) {
-  Ride r(bikeNo);
+// Puts the bike at rest 35 m before the ramp street's start; returns that street's position.
+engine::Vec3 settleBeforeRamp(Ride& r) {
   engine::Object* street = r.eng().find("RampStreet");
   const engine::Vec3 lane = street ? street->transform().position() : engine::Vec3{};
   r.place(lane.x, lane.z - 35, 0);
   r.seconds(kSettle);
+  return lane;
+}
+
+// Off the ramp at 60 km/h: ground distance from the last wheel leaving to the first touching.
+float rampJump(int bikeNo) {
+  Ride r(bikeNo);
+  const engine::Vec3 lane = settleBeforeRamp(r);
   bool flying = false;
   engine::Vec3 takeOff;
   for (float t = 0; t < 20; t += kStep) {
@@ -483,10 +489,7 @@ bool kerbRide(int bikeNo) {
 // The ramp jump at 60 km/h, watched until 2 s after the landing.
 bool rampRide(int bikeNo) {
   Ride r(bikeNo);
-  engine::Object* street = r.eng().find("RampStreet");
-  const engine::Vec3 lane = street ? street->transform().position() : engine::Vec3{};
-  r.place(lane.x, lane.z - 35, 0);
-  r.seconds(kSettle);
+  const engine::Vec3 lane = settleBeforeRamp(r);
   bool flying = false;
   float landedAt = -1;
   for (float t = 0; t < 20; t += kStep) {

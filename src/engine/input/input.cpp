@@ -35,35 +35,29 @@ Ev makeEvent(typename Ev::Kind kind) {
   e.kind = kind;
   return e;
 }
+// A key, button or flag event: a name (empty for the window's focus and the controller's plug)
+// and whether it went down.
+template <class Ev>
+Ev flagEvent(typename Ev::Kind kind, std::string_view name, bool down) {
+  Ev e = makeEvent<Ev>(kind);
+  e.name = name;
+  e.down = down;
+  return e;
+}
 }  // namespace
 
 void Input::queueKey(std::string_view name, bool down) {
-  auto e = makeEvent<Event>(Event::Kind::Key);
-  e.name = name;
-  e.down = down;
-  queue_.push_back(std::move(e));
+  queue_.push_back(flagEvent<Event>(Event::Kind::Key, name, down));
 }
 void Input::queuePadButton(std::string_view name, bool down) {
-  auto e = makeEvent<Event>(Event::Kind::PadButton);
-  e.name = name;
-  e.down = down;
-  queue_.push_back(std::move(e));
+  queue_.push_back(flagEvent<Event>(Event::Kind::PadButton, name, down));
 }
-void Input::queueFocus(bool focused) {
-  auto e = makeEvent<Event>(Event::Kind::Focus);
-  e.down = focused;
-  queue_.push_back(std::move(e));
-}
+void Input::queueFocus(bool focused) { queue_.push_back(flagEvent<Event>(Event::Kind::Focus, {}, focused)); }
 void Input::queueGamepadConnected(bool connected) {
-  auto e = makeEvent<Event>(Event::Kind::Gamepad);
-  e.down = connected;
-  queue_.push_back(std::move(e));
+  queue_.push_back(flagEvent<Event>(Event::Kind::Gamepad, {}, connected));
 }
 void Input::queueButton(std::string_view name, bool down) {
-  auto e = makeEvent<Event>(Event::Kind::Button);
-  e.name = name;
-  e.down = down;
-  queue_.push_back(std::move(e));
+  queue_.push_back(flagEvent<Event>(Event::Kind::Button, name, down));
 }
 void Input::setButtonNow(std::string_view name, bool down) { apply(buttons_, std::string(name), down); }
 
