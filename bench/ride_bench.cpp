@@ -744,7 +744,7 @@ struct Overall {
   int triggerEnters = 0, triggerExits = 0;
   double stepUs1 = 0, stepUs10 = 0, stepUs40 = 0;
   int trafficCars = 0;
-  double trafficStepUs = 0, noTrafficStepUs = 0;
+  double trafficStepUs = 0, noTrafficStepUs = 0, trafficFrameUs = 0, noTrafficFrameUs = 0;
 };
 
 // Twenty runs into the 0.5 m wall at 150 km/h, at angles from 0 to 60 degrees, the bikes in turn.
@@ -821,6 +821,25 @@ engine::Object* makeCar(engine::Engine& eng, engine::Vec3 at) {
   return car;
 }
 
+// The median of `frames` frames' physics steps (one 20 ms step each: the systems' and components'
+// step work and the world's step, as the engine times them), in microseconds; with `wholeFrame`
+// also the median of the whole frames.
+double medianStepUs(engine::Engine& eng, int frames, double* wholeFrame = nullptr) {
+  std::vector<double> step, frame;
+  for (int i = 0; i < frames; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    eng.frame(kStep);
+    frame.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    step.push_back(eng.time().physicsSeconds() * 1e6);
+  }
+  auto median = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  if (wholeFrame) *wholeFrame = median(frame);
+  return median(step);
+}
+
 // Microseconds per physics step with `vehicles` cars driving on the ground.
 double stepCost(int vehicles) {
   auto eng = makeBenchEngine();
@@ -832,35 +851,20 @@ double stepCost(int vehicles) {
     const int column = i % 8, row = i / 8;  // eight cars a row
     makeCar(*eng, {static_cast<float>(column) * 6 - 21, 0.9f, static_cast<float>(row) * 10});
   }
-  engine::PhysicsWorld* world = engine::physics(*eng);
   for (int i = 0; i < 50; ++i) eng->frame(kStep);
-  std::vector<double> us;
-  for (int i = 0; i < 400; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    world->beforePhysicsStep();
-    world->physicsStep(kStep);
-    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-  }
-  std::sort(us.begin(), us.end());
-  return us[us.size() / 2];
+  return medianStepUs(*eng, 400);
 }
 
 // The ride scene with the bike standing at its start and `cars` traffic cars driving the city:
-// microseconds of one 20 ms frame, which holds one physics step (the cars' driving, wheels and
-// skid marks, the bike, the world) and nothing else of note headless. Sets `placed`.
-double trafficStepCost(int cars, int& placed) {
+// microseconds of one physics step (the cars' driving, wheels and skid marks, the bike, the
+// world). Sets `placed`, and `wholeFrame` to the whole headless frame around it (which also
+// places the wheel models, rebuilds the skid-mark mesh and walks the UI).
+double trafficStepCost(int cars, int& placed, double& wholeFrame) {
   auto eng = makeBenchEngine();
   if (!eng->loadSceneNow("GamePlay")) throw std::runtime_error("cannot load GamePlay");
   placed = bench_traffic::placeCars(*eng, cars);
   for (int i = 0; i < 150; ++i) eng->frame(kStep);  // the cars become solid and get going
-  std::vector<double> us;
-  for (int i = 0; i < 500; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    eng->frame(kStep);
-    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-  }
-  std::sort(us.begin(), us.end());
-  return us[us.size() / 2];
+  return medianStepUs(*eng, 500, &wholeFrame);
 }
 
 std::string num(float v, int decimals) {
@@ -897,6 +901,8 @@ void printTable(const std::vector<BikeFigures>& rows, const Overall& o) {
               o.stepUs40);
   std::printf("ride's physics step with %d traffic cars: %.0f us, with none: %.0f us (40 bare vehicles: %.0f us)\n",
               o.trafficCars, o.trafficStepUs, o.noTrafficStepUs, o.stepUs40);
+  std::printf("ride's whole headless frame with %d traffic cars: %.0f us, with none: %.0f us\n", o.trafficCars,
+              o.trafficFrameUs, o.noTrafficFrameUs);
 }
 
 std::string crashJson(const BikeFigures& f) {
@@ -924,9 +930,10 @@ void printJson(const std::vector<BikeFigures>& rows, const Overall& o) {
   std::printf(
       "],\n \"tunnel_passes\": %d, \"trigger_enters\": %d, \"trigger_exits\": %d, \"step_us_1\": %.1f, "
       "\"step_us_10\": %.1f, \"step_us_40\": %.1f, \"traffic_cars\": %d, \"traffic_step_us\": %.1f, "
-      "\"no_traffic_step_us\": %.1f, \"bare_40_step_us\": %.1f}\n",
+      "\"no_traffic_step_us\": %.1f, \"bare_40_step_us\": %.1f, \"traffic_whole_frame_us\": %.1f, "
+      "\"no_traffic_whole_frame_us\": %.1f}\n",
       o.tunnelPasses, o.triggerEnters, o.triggerExits, o.stepUs1, o.stepUs10, o.stepUs40, o.trafficCars,
-      o.trafficStepUs, o.noTrafficStepUs, o.stepUs40);
+      o.trafficStepUs, o.noTrafficStepUs, o.stepUs40, o.trafficFrameUs, o.noTrafficFrameUs);
 }
 
 }  // namespace
@@ -985,8 +992,8 @@ int main(int argc, char** argv) {
       o.stepUs10 = stepCost(10);
       o.stepUs40 = stepCost(40);
       int none = 0;
-      o.noTrafficStepUs = trafficStepCost(0, none);
-      o.trafficStepUs = trafficStepCost(40, o.trafficCars);
+      o.noTrafficStepUs = trafficStepCost(0, none, o.noTrafficFrameUs);
+      o.trafficStepUs = trafficStepCost(40, o.trafficCars, o.trafficFrameUs);
     }
     if (json) printJson(rows, o);
     else printTable(rows, o);

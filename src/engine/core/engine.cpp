@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/progress_store.h"
 #include "engine/core/scene_loader.h"
@@ -235,8 +236,10 @@ void Engine::forEachWith(uint32_t moment, const std::function<void(Component&)>&
 // ---- frame loop --------------------------------------------------------------------------------
 
 void Engine::runPhysicsSteps() {
+  time_.setPhysicsSecondsInternal(0);
   const float step = time_.fixedStep();
   if (step <= 0 || time_.timeScale() <= 0) return;
+  const auto t0 = std::chrono::steady_clock::now();
   physicsAccumulator_ += time_.frameTime();
   int steps = 0;
   // A hair of slack so that 1/60 s frames add up to a step on the frame they should.
@@ -256,6 +259,7 @@ void Engine::runPhysicsSteps() {
     time_.countPhysicsStepInternal();
   }
   forEachSystem([](System& s) { s.afterPhysicsSteps(); });
+  time_.setPhysicsSecondsInternal(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
 
 void Engine::frame(float realDt) {

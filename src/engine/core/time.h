@@ -26,6 +26,9 @@ class Time {
   void setMaxStepsPerFrame(int n) { maxStepsPerFrame_ = n; }
   // Physics steps run so far.
   uint64_t physicsStepCount() const { return physicsSteps_; }
+  // Wall-clock seconds the last frame spent in its physics steps: the systems' and components'
+  // step work and the world's step, for the debug overlay and the benchmarks.
+  double physicsSeconds() const { return physicsSeconds_; }
 
   // Engine internals: advance the clocks for a new frame of `realDt` seconds.
   void beginFrameInternal(float realDt) {
@@ -36,6 +39,7 @@ class Time {
     ++frameCount_;
   }
   void countPhysicsStepInternal() { ++physicsSteps_; }
+  void setPhysicsSecondsInternal(double s) { physicsSeconds_ = s; }
 
  private:
   double gameTime_ = 0;
@@ -47,6 +51,7 @@ class Time {
   int maxStepsPerFrame_ = 10;
   uint64_t frameCount_ = 0;
   uint64_t physicsSteps_ = 0;
+  double physicsSeconds_ = 0;
 };
 
 }  // namespace engine

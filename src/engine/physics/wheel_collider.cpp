@@ -190,11 +190,24 @@ RigidBody* WheelCollider::attachedRigidBody() const {
   return binding_.owner;
 }
 
+namespace {
+
+// The steer about the wheel's up axis after the spin about its axle, both in degrees: the product
+// of the two turns written out, which is of unit length as it stands. Every wheel model of every
+// car is posed with it each frame.
+Quat steerThenSpin(float steerDegrees, float spinDegrees) {
+  const float s = steerDegrees * kDeg2Rad * 0.5f, p = spinDegrees * kDeg2Rad * 0.5f;
+  const float ss = std::sin(s), cs = std::cos(s), sp = std::sin(p), cp = std::cos(p);
+  return {cs * sp, ss * cp, -ss * sp, cs * cp};
+}
+
+}  // namespace
+
 void WheelCollider::getLocalPose(Vec3& position, Quat& rotation) const {
   const float sy = transform().lossyScale().y;
   const float drop = hasPose_ ? drop_ : suspensionDistance;
   position = center - Vec3::up() * (std::fabs(sy) > 1e-9f ? drop / sy : drop);
-  rotation = (Quat::angleAxis(steerAngle, Vec3::up()) * Quat::angleAxis(spinAngle_, Vec3::right())).normalized();
+  rotation = steerThenSpin(steerAngle, spinAngle_);
 }
 
 void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {

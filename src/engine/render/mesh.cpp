@@ -21,6 +21,22 @@ void Mesh::setVertices(std::vector<Vec3>&& v) {
   vertices_ = std::move(v);
   verticesChanged();
 }
+void Mesh::swapVertices(std::vector<Vec3>& v) {
+  vertices_.swap(v);
+  verticesChanged();
+}
+void Mesh::swapNormals(std::vector<Vec3>& n) {
+  normals_.swap(n);
+  ++version_;
+}
+void Mesh::swapTangents(std::vector<Vec4>& t) {
+  tangents_.swap(t);
+  ++version_;
+}
+void Mesh::swapColors(std::vector<Color>& c) {
+  colors_.swap(c);
+  ++version_;
+}
 void Mesh::setNormals(std::span<const Vec3> n) {
   assign(normals_, n);
   ++version_;

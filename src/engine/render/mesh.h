@@ -50,6 +50,13 @@ class Mesh {
   void setUv(std::vector<Vec2>&& uv);
   void setTriangles(std::span<const uint32_t> t);
   void setTriangles(std::vector<uint32_t>&& t);
+  // Swap storage with the given vector (the mesh takes its contents, the vector gets the mesh's old
+  // array) and move the version: a mesh rebuilt every frame then keeps two sets of arrays and
+  // copies neither.
+  void swapVertices(std::vector<Vec3>& v);
+  void swapNormals(std::vector<Vec3>& n);
+  void swapTangents(std::vector<Vec4>& t);
+  void swapColors(std::vector<Color>& c);
   // Empties every array (keeping its storage).
   void clear();
 

@@ -69,6 +69,14 @@ void SAICSkidmarks::rebuild() {
   // The quads first counted, then written in place: this runs after nearly every frame while
   // cars slide, over the whole ring.
   auto joins = [&](const markSection& c) { return c.lastIndex != -1 && c.lastIndex > numMarks - size; };
+  // The slot of a point still in the ring, counted back from the next one to be written, so that
+  // the common case needs no division.
+  const int next = numMarks % size;
+  auto slotOf = [&](int index) {
+    const int back = numMarks - index;
+    if (back > 0 && back < size) return static_cast<size_t>(back <= next ? next - back : next - back + size);
+    return static_cast<size_t>(((index % size) + size) % size);
+  };
   size_t q = 0;
   for (int i = 0; i < n; ++i) q += joins(skidmarks[static_cast<size_t>(i)]) ? 1 : 0;
   // The texture coordinates and triangles depend only on the number of quads: while it stays, the
@@ -82,7 +90,7 @@ void SAICSkidmarks::rebuild() {
   for (int i = 0; i < n; ++i) {
     const markSection& c = skidmarks[static_cast<size_t>(i)];
     if (!joins(c)) continue;
-    const markSection& p = skidmarks[static_cast<size_t>(((c.lastIndex % size) + size) % size)];
+    const markSection& p = skidmarks[slotOf(c.lastIndex)];
     vertices_[v] = p.posl;
     vertices_[v + 1] = p.posr;
     vertices_[v + 2] = c.posl;
@@ -95,11 +103,15 @@ void SAICSkidmarks::rebuild() {
     colors_[v + 2] = colors_[v + 3] = engine::Color{0, 0, 0, c.intensity};
     v += 4;
   }
+  // The mesh takes the arrays just written and hands back last frame's to write next time.
+  auto hand = [&] {
+    mesh_->swapVertices(vertices_);
+    mesh_->swapNormals(normals_);
+    mesh_->swapTangents(tangents_);
+    mesh_->swapColors(colors_);
+  };
   if (sameShape) {
-    mesh_->setVertices(vertices_);
-    mesh_->setNormals(normals_);
-    mesh_->setTangents(tangents_);
-    mesh_->setColors(colors_);
+    hand();
     return;
   }
   uv_.resize(4 * q);
@@ -114,10 +126,7 @@ void SAICSkidmarks::rebuild() {
     std::copy(std::begin(tri), std::end(tri), triangles_.begin() + static_cast<std::ptrdiff_t>(6 * s));
   }
   mesh_->clear();
-  mesh_->setVertices(vertices_);
-  mesh_->setNormals(normals_);
-  mesh_->setTangents(tangents_);
-  mesh_->setColors(colors_);
+  hand();
   mesh_->setUv(uv_);
   mesh_->setTriangles(triangles_);
   shapeQuads_ = q;

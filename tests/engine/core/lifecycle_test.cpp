@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+
 #include "support/engine_fixture.h"
 
 using engine::Component;
@@ -50,6 +52,16 @@ class Counter : public Component {
   void onPhysicsStep() override { ++steps; }
 };
 
+// Takes at least a millisecond of wall-clock time over each physics step.
+class SlowStep : public Component {
+ public:
+  void onPhysicsStep() override {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  }
+};
+
 class Waiter : public Component {
  public:
   std::vector<std::string> marks;
@@ -95,6 +107,7 @@ class LifecycleTest : public EngineFixture {
     gTrace.clear();
     eng().types().add<Probe>("Probe");
     eng().types().add<Counter>("Counter");
+    eng().types().add<SlowStep>("SlowStep");
     eng().types().add<Waiter>("Waiter");
     eng().types().add<Holder>("Holder");
   }
@@ -205,6 +218,17 @@ TEST_F(LifecycleTest, FixedStepsFollowScaledTimeWithACapPerFrame) {
   const int before = c->steps;
   frames(1, 1.0f);
   EXPECT_EQ(c->steps - before, eng().time().maxStepsPerFrame());
+}
+
+TEST_F(LifecycleTest, TheClockTimesTheLastFramesPhysicsStepsAndReadsZeroWithoutThem) {
+  loadSceneJson(R"({"objects": [{"name": "S", "components": [{"type": "SlowStep"}]}]})");
+  frames(1, 0.02f);
+  EXPECT_GE(eng().time().physicsSeconds(), 0.001);
+  frames(1, 0.04f);
+  EXPECT_GE(eng().time().physicsSeconds(), 0.002) << "two steps in the frame";
+  eng().time().setTimeScale(0);
+  frames(1, 0.02f);
+  EXPECT_EQ(eng().time().physicsSeconds(), 0);
 }
 
 TEST_F(LifecycleTest, OnlyOverriddenMomentsAreCalled) {

@@ -216,6 +216,15 @@ TEST_F(WheelColliderTest, PositiveSteerAngleTurnsToTheRight) {
   wheel("FL").getWorldPose(p, q);
   const Vec3 axle = q * Vec3::right();  // unchanged by the wheel's spin
   EXPECT_NEAR(engine::dot(axle, obj("Car")->transform().forward()), -std::sin(15 * engine::kDeg2Rad), 1e-3f);
+  // The pose in the car's frame turns the same way once the car's turn is put on it, spin and all.
+  Vec3 lp;
+  Quat lq;
+  wheel("FL").getLocalPose(lp, lq);
+  const Quat composed = wheel("FL").transform().rotation() * lq;
+  for (const Vec3 v : {Vec3::right(), Vec3::up(), Vec3::forward()}) {
+    const Vec3 a = composed * v, b = q * v;
+    EXPECT_NEAR((a - b).magnitude(), 0, 1e-4f) << v.x << v.y << v.z;
+  }
 }
 
 TEST_F(WheelColliderTest, SceneFieldsSetSpringAndFrictionAsObjects) {
