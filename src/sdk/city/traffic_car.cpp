@@ -457,9 +457,9 @@ TrafficCar::Blocker TrafficCar::lookAhead(float offset, bool withProbe) {
       if (b.centre.y - up > road + kLowBody || b.centre.y + up < road - 0.5f) continue;
       best.distance = d;
       best.car = nullptr;
-      const float v = b.body->velocity().magnitude();
-      best.stays = v < kMovingSpeed;
-      best.speed = engine::dot(b.body->velocity(), forward_);
+      best.stays = b.body->velocity().magnitude() < kMovingSpeed;
+      // The player's bike counts as the player does above, whose speed the car does not plan with.
+      best.speed = b.player ? 0 : engine::dot(b.body->velocity(), forward_);
       best.what = b.player ? "the player" : b.body->object().path();
     }
   }
