@@ -1,8 +1,9 @@
 #pragma once
 // What the traffic cars of one engine share: the list of cars on the road (so that they see one
 // another without a ray cast each), the junction crossings they hold, the order in which they were
-// placed, the brake zones' boxes, the player and the loose bodies that may lie on the road. One per engine, made by the
-// first car that needs it; a second engine in the same process has its own and never sees the first one's cars.
+// placed, the brake zones' boxes, the player and the loose bodies that may lie on the road. One per
+// engine, made by the first car that needs it; a second engine in the same process has its own and
+// never sees the first one's cars.
 
 #include <cstdint>
 #include <limits>
