@@ -20,6 +20,8 @@ constexpr float kConnectorStep = 1.5f;  // metres between the points of a turn a
 constexpr float kPathAhead = 45;        // metres of path kept ahead of the car
 constexpr size_t kTrimAfter = 48;       // points passed before the path's tail is dropped
 constexpr float kProbeHeight = 0.6f;    // the nose ray's height above the path
+// A loose body whose underside is lower than this above the road is in the car's way.
+constexpr float kLowBody = 1.2f;
 constexpr float kPlayerHalfWidth = 0.45f, kPlayerHalfLength = 1.1f;
 constexpr float kPlayerLookAhead = 1;  // seconds of the player's travel the car looks ahead
 // A junction the player is coming into: this near its centre, closing in, the car waits.
@@ -432,6 +434,33 @@ TrafficCar::Blocker TrafficCar::lookAhead(float offset, bool withProbe) {
         best.stays = v.magnitude() < kMovingSpeed;
         best.what = "the player";
       }
+    }
+  }
+  // Loose bodies low on the road (a rag doll, the fallen bike, a crate), which the nose ray passes
+  // over and the car would run onto: each with the size of its box across and along the car.
+  if (!passing_) {
+    const Vec3 right{forward_.z, 0, -forward_.x};
+    for (const TrafficNetwork::LooseBody& b : network_->looseBodies()) {
+      if (b.partOf == this || flat(b.centre - at_).sqrMagnitude() > nearEnough) continue;
+      float across = 0, lengthwise = 0, up = 0;
+      for (const Vec3& axis : b.axes) {
+        across += std::fabs(engine::dot(axis, right));
+        lengthwise += std::fabs(engine::dot(axis, forward_));
+        up += std::fabs(axis.y);
+      }
+      float along = 0;
+      if (!onPath(b.centre, halfWidth_ + across + 0.3f, offset, range, along) || along <= 0) continue;
+      const float d = along - front_ - lengthwise - gap;
+      if (d >= best.distance) continue;
+      // Only what the car would meet: not what lies below the road here, nor what passes over it.
+      const float road = pointAt(along_ + along).y;
+      if (b.centre.y - up > road + kLowBody || b.centre.y + up < road - 0.5f) continue;
+      best.distance = d;
+      best.car = nullptr;
+      best.stays = b.body->velocity().magnitude() < kMovingSpeed;
+      // The player's bike counts as the player does above, whose speed the car does not plan with.
+      best.speed = b.player ? 0 : engine::dot(b.body->velocity(), forward_);
+      best.what = b.player ? "the player" : b.body->object().path();
     }
   }
   // Anything else solid in the lane, where the nose ray last met it: what the ray meets beside

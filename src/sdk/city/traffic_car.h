@@ -6,7 +6,8 @@
 // throttle and brakes toward its target speed. Every second step it decides that speed: the
 // cruise speed, the bends ahead (from the path's curvature) and the brake zones on its path (their
 // targetSpeed, braking in time), and what stands ahead: other traffic cars and the player on its
-// path, and anything solid a ray from its nose toward its steering point meets (cast every fourth
+// path, the loose bodies lying low on it (a rag doll, the fallen bike: the network's list, no ray
+// cast), and anything solid a ray from its nose toward its steering point meets (cast every eighth
 // step; what stands still does not need more). It goes into a junction only when no car holds a
 // movement there that crosses its own and the lane beyond has room for it, so that nobody stops
 // inside; held at the line for long, it takes another way out.

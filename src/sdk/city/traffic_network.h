@@ -1,8 +1,9 @@
 #pragma once
 // What the traffic cars of one engine share: the list of cars on the road (so that they see one
 // another without a ray cast each), the junction crossings they hold, the order in which they were
-// placed, the brake zones' boxes and the player. One per engine, made by the first car that needs
-// it; a second engine in the same process has its own and never sees the first one's cars.
+// placed, the brake zones' boxes, the player and the loose bodies that may lie on the road. One per
+// engine, made by the first car that needs it; a second engine in the same process has its own and
+// never sees the first one's cars.
 
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
+#include "engine/physics/rigid_body.h"
 
 namespace sdk::city {
 
@@ -58,6 +60,19 @@ class TrafficNetwork : public engine::System {
   // The object tagged "Player", looked up again only after the scene changed.
   engine::Object* player();
 
+  // A dynamic body that is no traffic car's own (a rag doll's limb, the fallen bike, a crate), as
+  // it stood after the last physics step: the box round its colliders, in the world.
+  struct LooseBody {
+    engine::RigidBody* body = nullptr;
+    const TrafficCar* partOf = nullptr;  // the traffic car it belongs to (a trailer), if any
+    bool player = false;                 // the body of the object tagged "Player"
+    engine::Vec3 centre;
+    engine::Vec3 axes[3];  // the box's half extents along its own axes
+  };
+  // Gathered again after the scene changed, their poses once a physics step: the cars look them up
+  // without a ray cast, so that what lies below the nose ray stops them too.
+  const std::vector<LooseBody>& looseBodies();
+
  private:
   struct Zone {
     engine::Mat4 toLocal;
@@ -69,6 +84,12 @@ class TrafficNetwork : public engine::System {
     Movement movement;
   };
   void refreshZones();
+  void refreshLooseBodies();
+  struct LooseShape {
+    engine::Ref<engine::RigidBody> body;
+    const TrafficCar* partOf = nullptr;
+    engine::Vec3 centre, half;  // in the body's own frame
+  };
 
   engine::Engine& engine_;
   engine::Random random_;
@@ -80,6 +101,10 @@ class TrafficNetwork : public engine::System {
   uint64_t zonesVersion_ = std::numeric_limits<uint64_t>::max();
   engine::Ref<engine::Object> player_;
   uint64_t playerVersion_ = std::numeric_limits<uint64_t>::max();
+  std::vector<LooseShape> looseShapes_;
+  std::vector<LooseBody> loose_;
+  uint64_t looseVersion_ = std::numeric_limits<uint64_t>::max();
+  uint64_t looseStep_ = std::numeric_limits<uint64_t>::max();
 };
 
 }  // namespace sdk::city

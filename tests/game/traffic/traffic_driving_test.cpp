@@ -1,5 +1,6 @@
 // The shipped traffic cars on the road: a car keeps to its lane and takes the turn at the junction,
-// brakes for the player in its way and drives on once the way is free, waits without pushing when
+// brakes for the player in its way and drives on once the way is free, stops short of a rider's rag
+// doll or a fallen bike lying on the road without touching it, waits without pushing when
 // it is placed where another body stands, backs off and steers round what has blocked it for 10 s,
 // and never sees the cars of another engine in the same process.
 
@@ -8,10 +9,12 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/progress_store.h"
 #include "engine/engine_components.h"
 #include "engine/physics/rigid_body.h"
+#include "game/bike/ragdoll.h"
 #include "game/game_fixture.h"
 #include "sdk/city/saic_smart_ai_car.h"
 #include "sdk/city/traffic_car.h"
@@ -102,6 +105,77 @@ TEST_F(TrafficDrivingTest, BrakesForThePlayerInItsLaneAndDrivesOnOnceTheWayIsFre
   bike.transform().setPosition({30, 0, 20});  // the player rides off to the side
   const float took = runUntil(10, [&] { return at().z > 45; });
   EXPECT_LT(took, 10) << "did not get going again once the way was free";
+}
+
+TEST_F(TrafficDrivingTest, StopsShortOfARagdollLyingAcrossItsLaneWithoutTouchingItAndDrivesOnOnceItIsGone) {
+  // The rider's rag doll in the seated pose, tipped onto its side across the lane at z = 32.
+  loadSceneJson(roadScene(R"(, {"name": "Seat", "position": [0, 0.45, 32], "rotation": [0, 0, 90]})"));
+  engine::Object* doll =
+      game::ragdoll::build(eng(), game::ragdoll::readPose(nullptr, obj("Seat")->transform()), nullptr);
+  const auto bodies = game::ragdoll::bodies(*doll);
+  runSeconds(2);  // it falls onto the road and settles while the car comes up
+  std::vector<Vec3> lay;
+  float nearest = 1e6f;
+  for (engine::RigidBody* rb : bodies) {
+    lay.push_back(rb->position());
+    nearest = std::min(nearest, rb->position().z);
+  }
+  ASSERT_LT(lay[0].y, 0.4f) << "the rag doll is not lying on the road";
+  runSeconds(10);
+  EXPECT_LT(speed(), 0.3f) << "still moving toward the rag doll";
+  // The body nearest the car reaches about 0.15 m toward it beyond its centre.
+  const float room = nearest - 0.15f - (at().z + 1.95f);
+  EXPECT_GT(room, 0.5f) << "stopped too close to (or on) the rag doll";
+  EXPECT_LT(room, 8) << "stopped far short of the rag doll";
+  float moved = 0;
+  for (size_t i = 0; i < bodies.size(); ++i) moved = std::max(moved, (bodies[i]->position() - lay[i]).magnitude());
+  EXPECT_LT(moved, 0.05f) << "the car pushed the rag doll";
+  EXPECT_NE(driver().heldBy().find("Ragdoll"), std::string::npos) << "held by " << driver().heldBy();
+
+  eng().destroy(doll);
+  const float took = runUntil(10, [&] { return at().z > 45; });
+  EXPECT_LT(took, 10) << "did not get going again once the way was free";
+}
+
+TEST_F(TrafficDrivingTest, StopsShortOfLowBodiesInItsLaneButNotOfOnesBesideIt) {
+  // Bodies lower than the car's nose: each lies with its near side at z = 30.
+  struct Case {
+    const char* what;
+    std::string body;
+    bool inTheWay;
+  };
+  const Case cases[] = {
+      // The riderless bike on its side across the lane, its wheel in the lane and its middle beside it.
+      {"a fallen bike", R"({"name": "Bike", "tag": "Player", "position": [1.8, 0.2, 30.4], "components": [
+          {"type": "RigidBody", "mass": 200}, {"type": "BoxCollider", "size": [2.1, 0.4, 0.8]}]})",
+       true},
+      {"a loose crate", R"({"name": "Crate", "position": [0.3, 0.15, 30.2], "components": [
+          {"type": "RigidBody", "mass": 20}, {"type": "BoxCollider", "size": [0.5, 0.3, 0.4]}]})",
+       true},
+      {"a crate beside the lane", R"({"name": "Crate", "position": [2.5, 0.15, 30.2], "components": [
+          {"type": "RigidBody", "mass": 20}, {"type": "BoxCollider", "size": [0.5, 0.3, 0.4]}]})",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    loadSceneJson(roadScene(", " + c.body));
+    engine::RigidBody* body = nullptr;
+    for (engine::RigidBody* rb : eng().findAllComponents<engine::RigidBody>())
+      if (&rb->object() != &car()) body = rb;
+    ASSERT_NE(body, nullptr);
+    runSeconds(0.5f);
+    const Vec3 was = body->position();
+    runSeconds(10);
+    if (!c.inTheWay) {
+      EXPECT_GT(at().z, 40) << "held by " << driver().heldBy();
+      continue;
+    }
+    EXPECT_LT(speed(), 0.3f) << "still moving toward it";
+    const float room = 30 - (at().z + 1.95f);
+    EXPECT_GT(room, 0.5f) << "stopped too close to (or on) it";
+    EXPECT_LT(room, 8) << "stopped far short of it";
+    EXPECT_LT((body->position() - was).magnitude(), 0.05f) << "the car pushed it";
+  }
 }
 
 TEST_F(TrafficDrivingTest, PlacedOnThePlayerItWaitsWithoutPushingAndDrivesOnceThePlaceIsClear) {
