@@ -9,6 +9,7 @@
 #include "engine/core/format.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/wheel_collider.h"
+#include "engine/render/mesh_renderer.h"
 #include "game/bike/bike_controller.h"
 #include "game/bike/control_hub.h"
 #include "game/bike/helicopter_camera.h"
@@ -43,6 +44,30 @@ float signedAngle(float a) { return a > 180 ? a - 360 : a; }
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// A rider model, or a holder of rider models: an active object named "Rider…" or "Character…".
+bool isRider(const Object& o) {
+  const std::string name = lower(o.name());
+  return o.activeSelf() && (name.rfind("rider", 0) == 0 || name.rfind("character", 0) == 0);
+}
+
+// Of `points`, the farthest along each direction of an even spread: a few dozen points whose hull
+// is within a few millimetres of the hull of them all.
+std::vector<Vec3> extremePoints(const std::vector<Vec3>& points) {
+  std::vector<Vec3> out;
+  if (points.empty()) return out;
+  for (int x = -2; x <= 2; ++x)
+    for (int y = -2; y <= 2; ++y)
+      for (int z = -2; z <= 2; ++z) {
+        if (x == 0 && y == 0 && z == 0) continue;
+        const Vec3 dir{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+        const Vec3* best = &points.front();
+        for (const Vec3& p : points)
+          if (engine::dot(p, dir) > engine::dot(*best, dir)) best = &p;
+        if (std::find(out.begin(), out.end(), *best) == out.end()) out.push_back(*best);
+      }
+  return out;
 }
 
 }  // namespace
@@ -212,6 +237,7 @@ void RiderCrash::beginCrash(const std::string& cause) {
     bikeBody->setCenterOfMass(riderlessCenterOfMass);
     bikeBody->setDrag(kCrashDrag);
     bikeBody->setAngularDrag(kCrashAngularDrag);
+    takeLyingShape();
   }
   std::string how = cause;
   if (cause == "impact") how += " at " + engine::formatFixed(crashImpactKmh, 1) + " km/h";
@@ -220,6 +246,7 @@ void RiderCrash::beginCrash(const std::string& cause) {
 
 void RiderCrash::endCrash() {
   if (Object* model = riderModel.get()) model->setActive(true);
+  giveBackRidingShape();
   if (hubSetByUs_)
     if (controlHub* hub = hub_.get()) hub->restartBike = false;
   getBackOnAsked = stoodUp_ = hubSetByUs_ = bothInAir_ = respawning_ = false;
@@ -260,6 +287,57 @@ void RiderCrash::onDisable() {
   if (Object* doll = ragdoll.get()) engine().destroy(doll);
   ragdoll = nullptr;
   if (Object* model = riderModel.get()) model->setActive(true);
+  giveBackRidingShape();
+}
+
+// The riding shape is round across: a bike lying on it rolls back towards its wheels, whose rays
+// take hold only once it is well up, already pressed past their stops, and throw it back down; it
+// would rock on its side for ever. Fallen, the bike lies on what it is made of: the hull of its
+// parts (bars, mirrors, pegs, covers), without the wheels, which stand on their rays, or the
+// rider, who has come off. It stays one convex shape, so a sliding bike keeps its swept
+// collisions.
+void RiderCrash::takeLyingShape() {
+  engine::RigidBody* bikeBody = body_.get();
+  if (!bikeBody || !ridingShapes_.empty()) return;
+  const engine::Transform& t = transform();
+  std::vector<Vec3> points;
+  std::vector<Object*> todo(object().children().begin(), object().children().end());
+  while (!todo.empty()) {
+    Object* o = todo.back();
+    todo.pop_back();
+    if (!o->activeInHierarchy() || o->getComponent<engine::WheelCollider>() || isRider(*o)) continue;
+    todo.insert(todo.end(), o->children().begin(), o->children().end());
+    auto* r = o->getComponent<engine::MeshRenderer>();
+    if (!r || !r->enabled() || r->decal || r->mesh == engine::PrimitiveType::None) continue;
+    if (const auto& mesh = r->sharedMesh())
+      for (const Vec3& v : mesh->vertices())
+        points.push_back(t.inverseTransformPoint(o->transform().transformPoint(v)));
+  }
+  points = extremePoints(points);
+  if (points.size() < 4) return;  // nothing drawn to lie on: it keeps the riding shape
+  forEachInTree(object(), [&](Object& o) {
+    for (engine::Collider* c : o.getComponents<engine::Collider>())
+      if (c != lyingShape_.get() && c->enabled() && !c->isTrigger && c->attachedRigidBody() == bikeBody)
+        ridingShapes_.emplace_back(c);
+  });
+  if (ridingShapes_.empty()) return;  // a bike without a shape of its own gets none
+  engine::MeshCollider* hull = lyingShape_.get();
+  if (!hull) {
+    hull = object().addComponent<engine::MeshCollider>();
+    hull->convex = true;
+    lyingShape_ = hull;
+  }
+  hull->setMesh(std::move(points), {});
+  hull->setEnabled(true);
+  for (const engine::Ref<engine::Collider>& c : ridingShapes_) c->setEnabled(false);
+}
+
+void RiderCrash::giveBackRidingShape() {
+  if (ridingShapes_.empty()) return;
+  for (const engine::Ref<engine::Collider>& c : ridingShapes_)
+    if (engine::Collider* shape = c.get()) shape->setEnabled(true);
+  ridingShapes_.clear();
+  if (engine::MeshCollider* hull = lyingShape_.get()) hull->setEnabled(false);
 }
 
 void RiderCrash::standUp() {
@@ -403,10 +481,6 @@ Object* RiderCrash::findRiderModel() const {
   // The rider model is the bike's active child named "Rider…" or "Character…" (any case) or, when
   // that child holds a set of riders of which the ride shows the chosen one ("Riders/Rider3"), the
   // active rider in it.
-  auto isRider = [](const Object& o) {
-    const std::string name = lower(o.name());
-    return o.activeSelf() && (name.rfind("rider", 0) == 0 || name.rfind("character", 0) == 0);
-  };
   Object* found = nullptr;
   for (Object* child : object().children())
     if (!found && isRider(*child)) found = child;
