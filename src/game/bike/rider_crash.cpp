@@ -36,6 +36,9 @@ constexpr float kCoveredAbove = 1.0f;
 constexpr float kStreetMargin = 1.5f;
 // Once every body of the rag doll is this far from the bike's origin, the two collide again.
 constexpr float kApart = 1.8f;
+// A fallen bike lets its wheels go once tipped this far (the cosine of its tilt: 60 degrees), and
+// takes them again only once nearly upright (30 degrees).
+constexpr float kWheelsLetGo = 0.5f, kWheelsAgain = 0.87f;
 // Half the bike's length and width, kept clear of walls when it is stood up.
 constexpr float kHalfLength = 1.1f, kHalfWidth = 0.4f;
 
@@ -120,6 +123,7 @@ void RiderCrash::onPhysicsStep() {
     // riderless bike keeps its own centre of mass.
     if (engine::Transform* marker = b->CoM.get()) marker->setLocalPosition(riderlessCenterOfMass);
     if (engine::RigidBody* body = body_.get()) body->setCenterOfMass(riderlessCenterOfMass);
+    restWheelsOnceLying();
     if (!apart_) separateFromRagdoll();
     const bool running = respawn_ && !respawn_->F1;
     if (respawning_ && !running) ask(false);  // the water sent the bike to a spawn point
@@ -313,13 +317,13 @@ void RiderCrash::takeLyingShape() {
       for (const Vec3& v : mesh->vertices())
         points.push_back(t.inverseTransformPoint(o->transform().transformPoint(v)));
   }
-  points = extremePoints(points);
-  if (points.size() < 4) return;  // nothing drawn to lie on: it keeps the riding shape
   forEachInTree(object(), [&](Object& o) {
     for (engine::Collider* c : o.getComponents<engine::Collider>())
       if (c != lyingShape_.get() && c->enabled() && !c->isTrigger && c->attachedRigidBody() == bikeBody)
         ridingShapes_.emplace_back(c);
   });
+  points = extremePoints(points);
+  if (points.size() < 4) ridingShapes_.clear();
   if (ridingShapes_.empty()) return;  // a bike without a shape of its own gets none
   engine::MeshCollider* hull = lyingShape_.get();
   if (!hull) {
@@ -332,12 +336,37 @@ void RiderCrash::takeLyingShape() {
   for (const engine::Ref<engine::Collider>& c : ridingShapes_) c->setEnabled(false);
 }
 
+// A wheel's ray takes no ground tilted more than 60 degrees from the wheel's up, so a fallen bike
+// rocked or propped back up to that angle meets the ground with its wheels already pressed past
+// their stops, and they throw it back down. Tipped that far, it lies on its frame instead.
+void RiderCrash::restWheelsOnceLying() {
+  const float up = transform().up().y;
+  if (!idleWheels_.empty()) {
+    // Stood back up (by a script, a ramp): on its wheels again.
+    if (up > kWheelsAgain) {
+      for (const engine::Ref<engine::WheelCollider>& w : idleWheels_)
+        if (engine::WheelCollider* wheel = w.get()) wheel->setEnabled(true);
+      idleWheels_.clear();
+    }
+    return;
+  }
+  if (up >= kWheelsLetGo) return;
+  forEachInTree(object(), [&](Object& o) {
+    for (engine::WheelCollider* w : o.getComponents<engine::WheelCollider>())
+      if (w->enabled()) idleWheels_.emplace_back(w);
+  });
+  for (const engine::Ref<engine::WheelCollider>& w : idleWheels_) w->setEnabled(false);
+}
+
 void RiderCrash::giveBackRidingShape() {
-  if (ridingShapes_.empty()) return;
   for (const engine::Ref<engine::Collider>& c : ridingShapes_)
     if (engine::Collider* shape = c.get()) shape->setEnabled(true);
+  if (!ridingShapes_.empty())
+    if (engine::MeshCollider* hull = lyingShape_.get()) hull->setEnabled(false);
   ridingShapes_.clear();
-  if (engine::MeshCollider* hull = lyingShape_.get()) hull->setEnabled(false);
+  for (const engine::Ref<engine::WheelCollider>& w : idleWheels_)
+    if (engine::WheelCollider* wheel = w.get()) wheel->setEnabled(true);
+  idleWheels_.clear();
 }
 
 void RiderCrash::standUp() {

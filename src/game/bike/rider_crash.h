@@ -11,7 +11,8 @@
 // its looks and the bike's velocity (see ragdoll.h); the crash sound plays from it. It passes
 // through the bike it sat on until it is clear of it. The riderless bike gets a bike's own centre
 // of mass and drag, so it falls over under physics, and in place of its colliders the hull of its
-// parts without the wheels, which it lies still on (a round riding shape would roll).
+// parts without the wheels, which it lies still on (a round riding shape would roll); once tipped
+// past 60 degrees it lets its wheels go until it stands nearly upright again.
 //
 // Getting back on goes through the controller's own restart step, asked for through the input
 // hub as a Reset press would: by the player's Reset, or by itself `getBackOnDelay` seconds after
@@ -29,6 +30,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/wheel_collider.h"
 
 namespace game {
 
@@ -85,6 +87,7 @@ class RiderCrash : public engine::Component {
   void separateFromRagdoll();
   void takeLyingShape();
   void giveBackRidingShape();
+  void restWheelsOnceLying();
   bool cameraFollowsRagdoll() const;
   bool isOwnRagdoll(const engine::Object* o) const;
   engine::Object* findRiderModel() const;
@@ -109,6 +112,7 @@ class RiderCrash : public engine::Component {
   // While crashed: the colliders the bike rides on, set aside for the shape it lies on.
   std::vector<engine::Ref<engine::Collider>> ridingShapes_;
   engine::Ref<engine::MeshCollider> lyingShape_;
+  std::vector<engine::Ref<engine::WheelCollider>> idleWheels_;
 };
 
 }  // namespace game
