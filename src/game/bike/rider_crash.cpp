@@ -9,6 +9,7 @@
 #include "engine/core/format.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/wheel_collider.h"
+#include "engine/render/mesh_renderer.h"
 #include "game/bike/bike_controller.h"
 #include "game/bike/control_hub.h"
 #include "game/bike/helicopter_camera.h"
@@ -35,6 +36,9 @@ constexpr float kCoveredAbove = 1.0f;
 constexpr float kStreetMargin = 1.5f;
 // Once every body of the rag doll is this far from the bike's origin, the two collide again.
 constexpr float kApart = 1.8f;
+// A fallen bike lets its wheels go once tipped this far (the cosine of its tilt: 60 degrees), and
+// takes them again only once nearly upright (30 degrees).
+constexpr float kWheelsLetGo = 0.5f, kWheelsAgain = 0.87f;
 // Half the bike's length and width, kept clear of walls when it is stood up.
 constexpr float kHalfLength = 1.1f, kHalfWidth = 0.4f;
 
@@ -43,6 +47,30 @@ float signedAngle(float a) { return a > 180 ? a - 360 : a; }
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// A rider model, or a holder of rider models: an active object named "Rider…" or "Character…".
+bool isRider(const Object& o) {
+  const std::string name = lower(o.name());
+  return o.activeSelf() && (name.rfind("rider", 0) == 0 || name.rfind("character", 0) == 0);
+}
+
+// Of `points`, the farthest along each direction of an even spread: a few dozen points whose hull
+// is within a few millimetres of the hull of them all.
+std::vector<Vec3> extremePoints(const std::vector<Vec3>& points) {
+  std::vector<Vec3> out;
+  if (points.empty()) return out;
+  for (int x = -2; x <= 2; ++x)
+    for (int y = -2; y <= 2; ++y)
+      for (int z = -2; z <= 2; ++z) {
+        if (x == 0 && y == 0 && z == 0) continue;
+        const Vec3 dir{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+        const Vec3* best = &points.front();
+        for (const Vec3& p : points)
+          if (engine::dot(p, dir) > engine::dot(*best, dir)) best = &p;
+        if (std::find(out.begin(), out.end(), *best) == out.end()) out.push_back(*best);
+      }
+  return out;
 }
 
 }  // namespace
@@ -95,6 +123,7 @@ void RiderCrash::onPhysicsStep() {
     // riderless bike keeps its own centre of mass.
     if (engine::Transform* marker = b->CoM.get()) marker->setLocalPosition(riderlessCenterOfMass);
     if (engine::RigidBody* body = body_.get()) body->setCenterOfMass(riderlessCenterOfMass);
+    restWheelsOnceLying();
     if (!apart_) separateFromRagdoll();
     const bool running = respawn_ && !respawn_->F1;
     if (respawning_ && !running) ask(false);  // the water sent the bike to a spawn point
@@ -212,6 +241,7 @@ void RiderCrash::beginCrash(const std::string& cause) {
     bikeBody->setCenterOfMass(riderlessCenterOfMass);
     bikeBody->setDrag(kCrashDrag);
     bikeBody->setAngularDrag(kCrashAngularDrag);
+    takeLyingShape();
   }
   std::string how = cause;
   if (cause == "impact") how += " at " + engine::formatFixed(crashImpactKmh, 1) + " km/h";
@@ -220,6 +250,7 @@ void RiderCrash::beginCrash(const std::string& cause) {
 
 void RiderCrash::endCrash() {
   if (Object* model = riderModel.get()) model->setActive(true);
+  giveBackRidingShape();
   if (hubSetByUs_)
     if (controlHub* hub = hub_.get()) hub->restartBike = false;
   getBackOnAsked = stoodUp_ = hubSetByUs_ = bothInAir_ = respawning_ = false;
@@ -260,6 +291,82 @@ void RiderCrash::onDisable() {
   if (Object* doll = ragdoll.get()) engine().destroy(doll);
   ragdoll = nullptr;
   if (Object* model = riderModel.get()) model->setActive(true);
+  giveBackRidingShape();
+}
+
+// The riding shape is round across: a bike lying on it rolls back towards its wheels, whose rays
+// take hold only once it is well up, already pressed past their stops, and throw it back down; it
+// would rock on its side for ever. Fallen, the bike lies on what it is made of: the hull of its
+// parts (bars, mirrors, pegs, covers), without the wheels, which stand on their rays, or the
+// rider, who has come off. It stays one convex shape, so a sliding bike keeps its swept
+// collisions.
+void RiderCrash::takeLyingShape() {
+  engine::RigidBody* bikeBody = body_.get();
+  if (!bikeBody || !ridingShapes_.empty()) return;
+  const engine::Transform& t = transform();
+  std::vector<Vec3> points;
+  std::vector<Object*> todo(object().children().begin(), object().children().end());
+  while (!todo.empty()) {
+    Object* o = todo.back();
+    todo.pop_back();
+    if (!o->activeInHierarchy() || o->getComponent<engine::WheelCollider>() || isRider(*o)) continue;
+    todo.insert(todo.end(), o->children().begin(), o->children().end());
+    auto* r = o->getComponent<engine::MeshRenderer>();
+    if (!r || !r->enabled() || r->decal || r->mesh == engine::PrimitiveType::None) continue;
+    if (const auto& mesh = r->sharedMesh())
+      for (const Vec3& v : mesh->vertices())
+        points.push_back(t.inverseTransformPoint(o->transform().transformPoint(v)));
+  }
+  forEachInTree(object(), [&](Object& o) {
+    for (engine::Collider* c : o.getComponents<engine::Collider>())
+      if (c != lyingShape_.get() && c->enabled() && !c->isTrigger && c->attachedRigidBody() == bikeBody)
+        ridingShapes_.emplace_back(c);
+  });
+  points = extremePoints(points);
+  if (points.size() < 4) ridingShapes_.clear();
+  if (ridingShapes_.empty()) return;  // a bike without a shape of its own gets none
+  engine::MeshCollider* hull = lyingShape_.get();
+  if (!hull) {
+    hull = object().addComponent<engine::MeshCollider>();
+    hull->convex = true;
+    lyingShape_ = hull;
+  }
+  hull->setMesh(std::move(points), {});
+  hull->setEnabled(true);
+  for (const engine::Ref<engine::Collider>& c : ridingShapes_) c->setEnabled(false);
+}
+
+// A wheel's ray takes no ground tilted more than 60 degrees from the wheel's up, so a fallen bike
+// rocked or propped back up to that angle meets the ground with its wheels already pressed past
+// their stops, and they throw it back down. Tipped that far, it lies on its frame instead.
+void RiderCrash::restWheelsOnceLying() {
+  const float up = transform().up().y;
+  if (!idleWheels_.empty()) {
+    // Stood back up (by a script, a ramp): on its wheels again.
+    if (up > kWheelsAgain) {
+      for (const engine::Ref<engine::WheelCollider>& w : idleWheels_)
+        if (engine::WheelCollider* wheel = w.get()) wheel->setEnabled(true);
+      idleWheels_.clear();
+    }
+    return;
+  }
+  if (up >= kWheelsLetGo) return;
+  forEachInTree(object(), [&](Object& o) {
+    for (engine::WheelCollider* w : o.getComponents<engine::WheelCollider>())
+      if (w->enabled()) idleWheels_.emplace_back(w);
+  });
+  for (const engine::Ref<engine::WheelCollider>& w : idleWheels_) w->setEnabled(false);
+}
+
+void RiderCrash::giveBackRidingShape() {
+  for (const engine::Ref<engine::Collider>& c : ridingShapes_)
+    if (engine::Collider* shape = c.get()) shape->setEnabled(true);
+  if (!ridingShapes_.empty())
+    if (engine::MeshCollider* hull = lyingShape_.get()) hull->setEnabled(false);
+  ridingShapes_.clear();
+  for (const engine::Ref<engine::WheelCollider>& w : idleWheels_)
+    if (engine::WheelCollider* wheel = w.get()) wheel->setEnabled(true);
+  idleWheels_.clear();
 }
 
 void RiderCrash::standUp() {
@@ -403,10 +510,6 @@ Object* RiderCrash::findRiderModel() const {
   // The rider model is the bike's active child named "Rider…" or "Character…" (any case) or, when
   // that child holds a set of riders of which the ride shows the chosen one ("Riders/Rider3"), the
   // active rider in it.
-  auto isRider = [](const Object& o) {
-    const std::string name = lower(o.name());
-    return o.activeSelf() && (name.rfind("rider", 0) == 0 || name.rfind("character", 0) == 0);
-  };
   Object* found = nullptr;
   for (Object* child : object().children())
     if (!found && isRider(*child)) found = child;

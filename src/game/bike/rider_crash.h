@@ -10,7 +10,9 @@
 // On a crash the active rider model is hidden and a rag doll takes its place, in its pose, with
 // its looks and the bike's velocity (see ragdoll.h); the crash sound plays from it. It passes
 // through the bike it sat on until it is clear of it. The riderless bike gets a bike's own centre
-// of mass and drag, so it falls over under physics.
+// of mass and drag, so it falls over under physics, and in place of its colliders the hull of its
+// parts without the wheels, which it lies still on (a round riding shape would roll); once tipped
+// past 60 degrees it lets its wheels go until it stands nearly upright again.
 //
 // Getting back on goes through the controller's own restart step, asked for through the input
 // hub as a Reset press would: by the player's Reset, or by itself `getBackOnDelay` seconds after
@@ -22,11 +24,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/wheel_collider.h"
 
 namespace game {
 
@@ -81,6 +85,9 @@ class RiderCrash : public engine::Component {
   void ask(bool standUpFirst);
   bool ragdollAtRest() const;
   void separateFromRagdoll();
+  void takeLyingShape();
+  void giveBackRidingShape();
+  void restWheelsOnceLying();
   bool cameraFollowsRagdoll() const;
   bool isOwnRagdoll(const engine::Object* o) const;
   engine::Object* findRiderModel() const;
@@ -102,6 +109,10 @@ class RiderCrash : public engine::Component {
   // The bike's motion at the start of the step, before a hit in it kicked the bike.
   engine::Vec3 stepVelocity_, stepSpin_;
   bool thrownFromStep_ = false;
+  // While crashed: the colliders the bike rides on, set aside for the shape it lies on.
+  std::vector<engine::Ref<engine::Collider>> ridingShapes_;
+  engine::Ref<engine::MeshCollider> lyingShape_;
+  std::vector<engine::Ref<engine::WheelCollider>> idleWheels_;
 };
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
@@ -351,6 +352,58 @@ TEST_F(RiderCrashTest, TheRagdollComesToRestOnFlatGroundWithinFiveSeconds) {
   }
   EXPECT_GE(asleepAt, 0) << "not every body asleep after 5 s";
   EXPECT_GT(hips()->transform().position().y, 0.05f);  // on the ground, not through it
+}
+
+TEST_F(RiderCrashTest, TheFallenBikeComesToRestWhereverItFellAndRidesOnItsOwnShapeAgain) {
+  // On its round riding shape a bike lying on its side rolled back onto its wheels, which threw it
+  // down again: it rocked for as long as it lay there. However it fell, it lies still within a
+  // few seconds.
+  struct Kind {
+    const char* what;
+    float kmh, lean, roll;  // lean: held until the rider comes off; roll: turned over at once
+  };
+  const Kind kinds[] = {{"into the wall at 60 km/h", 60, 0, 0},
+                        {"from a held lean at 15 km/h", 15, 84, 0},
+                        {"from a held lean standing", 0, 82, 0},
+                        {"rolled over at 10 km/h", 10, 0, 120},
+                        {"onto its roof standing", 0, 0, 175}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.what);
+    load();
+    const auto ridingShapes = bike().getComponents<engine::Collider>();
+    rider().getBackOnDelay = 100;
+    if (k.lean == 0 && k.roll == 0) {
+      launch(0, 20, 0, k.kmh);
+    } else {
+      launch(0, -20, 0, k.kmh);
+      bike().transform().setRotation(Quat::euler(0, 0, k.roll));
+      for (int i = 0; i < 50 && !ctl().crashed && k.lean != 0; ++i) {
+        bike().transform().setRotation(Quat::euler(0, 0, k.lean));
+        body().setAngularVelocity({});
+        step();
+      }
+    }
+    ASSERT_TRUE(rideUntilCrash(2));
+    step(200);
+    float fastest = 0, farthest = 0;
+    const Vec3 lying = bike().transform().position();
+    for (int i = 0; i < 100; ++i) {
+      step();
+      fastest = std::max({fastest, body().angularVelocity().magnitude(), body().velocity().magnitude()});
+      farthest = std::max(farthest, engine::distance(bike().transform().position(), lying));
+    }
+    EXPECT_LT(fastest, 0.1f);  // rad/s and m/s over the fifth and sixth seconds
+    EXPECT_LT(farthest, 0.02f);
+    // Back on, it rides on its own colliders and wheels again.
+    rider().GetBackOn();
+    ASSERT_TRUE(waitUntilBackOn(0.5f));
+    step(50);
+    for (engine::Collider* c : bike().getComponents<engine::Collider>())
+      EXPECT_EQ(c->enabled(), std::find(ridingShapes.begin(), ridingShapes.end(), c) != ridingShapes.end())
+          << c->type().name;
+    EXPECT_TRUE(ctl().coll_frontWheel->enabled());
+    EXPECT_TRUE(ctl().coll_rearWheel->isGrounded());
+  }
 }
 
 TEST_F(RiderCrashTest, TheCameraFollowsTheHipsTheFrameAfterFallenAndTheBikeTheFrameAfterGettingBackOn) {
