@@ -52,22 +52,33 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphasePr
 
 void DynamicsWorld::integrateTransforms(btScalar timeStep) {
   unclamped_.resize(0);
+  clamped_.resize(0);
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
     const btCollisionShape* shape = body->getCollisionShape();
-    if ((shape->isCompound() || shape->isConvex()) && clampMotion(*body, timeStep)) continue;
-    unclamped_.push_back(body);
+    if ((shape->isCompound() || shape->isConvex()) && needsClamp(*body, timeStep)) clamped_.push_back(body);
+    else unclamped_.push_back(body);
   }
+  // Everything else moves first, so that a fast body is swept against where the bodies it may
+  // meet stand at the end of the step. Stopped against where they stood, it would be left a step's
+  // travel of theirs short of a body moving away: too far for a contact, so nothing would ever
+  // take the speed it no longer has.
   if (unclamped_.size() > 0) integrateTransformsInternal(&unclamped_[0], unclamped_.size(), timeStep);
+  for (int i = 0; i < clamped_.size(); ++i) clampMotion(*clamped_[i], timeStep);
 }
 
-bool DynamicsWorld::clampMotion(btRigidBody& body, btScalar timeStep) {
+bool DynamicsWorld::needsClamp(btRigidBody& body, btScalar timeStep) const {
   if (!body.isActive() || body.isStaticOrKinematicObject()) return false;
   if (!getDispatchInfo().m_useContinuous || body.getCcdSquareMotionThreshold() <= 0) return false;
   btTransform predicted;
   body.predictIntegratedTransform(timeStep, predicted);
+  return (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2() > body.getCcdSquareMotionThreshold();
+}
+
+void DynamicsWorld::clampMotion(btRigidBody& body, btScalar timeStep) {
+  btTransform predicted;
+  body.predictIntegratedTransform(timeStep, predicted);
   const btVector3 from = body.getWorldTransform().getOrigin();
-  if ((predicted.getOrigin() - from).length2() <= body.getCcdSquareMotionThreshold()) return false;
 
   // A convex body sweeps its own shape, not a sphere at its centre of mass: a long body, or one
   // whose centre of mass lies outside its shape (a bike hanging its centre below the road), would
@@ -89,7 +100,6 @@ bool DynamicsWorld::clampMotion(btRigidBody& body, btScalar timeStep) {
     body.setHitFraction(0);
   }
   body.proceedToTransform(predicted);
-  return true;
 }
 
 }  // namespace engine::physics_detail
