@@ -57,4 +57,27 @@ TEST_F(DynamicsWorldTest, AFastBodyStoppedBehindABodyMovingAwayMovesAtTheSpeedIt
   }
 }
 
+TEST_F(DynamicsWorldTest, AFastBodySpunByACornerItClipsMovesAtTheSpeedItKeeps) {
+  // The capsule's rounded end clips the corner of a wall-like box: the hit turns it about the corner,
+  // and it goes on glancing off.
+  for (float offset : {1.0f, 1.05f, 1.08f}) {
+    SCOPED_TRACE("offset " + std::to_string(offset));
+    loadSceneJson(R"({"objects": [
+      {"name": "Block", "position": [0, 1, 5], "components": [{"type": "BoxCollider", "size": [1.8, 1.16, 4.6]}]},
+      {"name": "Bike", "position": [0, 1, -3], "components": [
+        {"type": "RigidBody", "mass": 195, "useGravity": false, "continuousCollision": true},
+        {"type": "CapsuleCollider", "direction": 2, "radius": 0.2, "height": 2.02}, {"type": "HitProbe"}]}]})");
+    obj("Bike")->transform().setPosition({offset, 1, -3});
+    body("Bike").setVelocity({0, 0, 100 / 3.6f});
+    steps(12);  // it meets the corner in the ninth step
+    EXPECT_GT(component<HitProbe>("Bike").fastestApproach, 3.0f);
+    const Vec3 before = obj("Bike")->transform().position();
+    steps(5);
+    const Vec3 moving = (obj("Bike")->transform().position() - before) / (5 * kStep);
+    const Vec3 v = body("Bike").velocity();
+    EXPECT_NEAR(v.x, moving.x, 0.5f);
+    EXPECT_NEAR(v.z, moving.z, 0.5f);
+  }
+}
+
 }  // namespace
