@@ -27,10 +27,13 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void createPredictiveContacts(btScalar) override {}
 
  private:
-  // Moves a fast body only as far as its sweep is free; false when it is not fast enough to need it.
-  bool clampMotion(btRigidBody& body, btScalar timeStep);
+  // Whether a step moves the body far enough to need its sweep.
+  bool needsClamp(btRigidBody& body, btScalar timeStep) const;
+  // Moves a fast body only as far as its sweep is free.
+  void clampMotion(btRigidBody& body, btScalar timeStep);
 
   btAlignedObjectArray<btRigidBody*> unclamped_;
+  btAlignedObjectArray<btRigidBody*> clamped_;
 };
 
 }  // namespace engine::physics_detail
