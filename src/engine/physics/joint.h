@@ -58,6 +58,9 @@ class Joint : public Component {
   bool enableProjection = false;
   float projectionDistance = 0.01f;
   float projectionAngle = 1;
+  // Run-time state, no refresh needed: while set, the joint puts nothing back after a step. For a
+  // body pinned under another, where the contacts must have the last word.
+  bool projectionPaused = false;
 
   ~Joint() override;
   void onEnable() override;

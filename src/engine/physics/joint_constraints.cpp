@@ -86,7 +86,7 @@ btQuaternion coneTarget(const btQuaternion& rel, const btConeTwistConstraint& k)
 }  // namespace
 
 bool projectJoint(const JointRecord& joint) {
-  if (!joint.projects || !joint.constraint) return false;
+  if (!joint.projects || !joint.constraint || (joint.joint && joint.joint->projectionPaused)) return false;
   btTypedConstraint& c = *joint.constraint;
   btRigidBody& a = c.getRigidBodyA();
   btRigidBody& b = c.getRigidBodyB();

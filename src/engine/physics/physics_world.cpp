@@ -930,6 +930,43 @@ std::vector<RigidBody*> PhysicsWorld::bodiesTouching(const RigidBody& body, floa
   return touching.found;
 }
 
+namespace {
+
+// The least distance of the closest points a pair test reports.
+class PairDistance : public btCollisionWorld::ContactResultCallback {
+ public:
+  PairDistance(float reach, const btCollisionObject* first) : least(reach), first_(first) {
+    m_closestDistanceThreshold = reach;
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    if (cp.getDistance() < least) {
+      least = cp.getDistance();
+      // The normal on the second body points towards the first.
+      out = toVec3(a->getCollisionObject() == first_ ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB);
+    }
+    return 0;
+  }
+  float least;
+  Vec3 out;
+
+ private:
+  const btCollisionObject* first_;
+};
+
+}  // namespace
+
+float PhysicsWorld::separation(const RigidBody& a, const RigidBody& b, float reach, Vec3* outward) {
+  flush();
+  const BodyRecord* ra = Impl::simulated(const_cast<RigidBody*>(&a), this);
+  const BodyRecord* rb = Impl::simulated(const_cast<RigidBody*>(&b), this);
+  if (!ra || !rb || ra == rb) return reach;
+  PairDistance pair(reach, ra->body.get());
+  impl_->world.contactPairTest(ra->body.get(), rb->body.get(), pair);
+  if (outward) *outward = pair.out;
+  return pair.least;
+}
+
 float PhysicsWorld::interpolationAlpha() const {
   const float step = engine_.time().fixedStep();
   if (step <= 0) return 1;

@@ -74,6 +74,11 @@ class PhysicsWorld : public System {
   // The other rigid bodies whose solid shapes come within `margin` metres of `body`'s (or overlap
   // it), whether or not either is solid to bodies; empty while `body` is not simulated.
   std::vector<RigidBody*> bodiesTouching(const RigidBody& body, float margin = 0);
+  // The signed distance between two bodies' solid shapes as they stand after the last step:
+  // negative by as much as they overlap, `reach` when they are at least that far apart or one is
+  // not simulated. Kept-apart pairs are measured all the same. `outward`, when given, gets the
+  // direction from b towards a at their closest (or deepest) points, or zero when out of reach.
+  float separation(const RigidBody& a, const RigidBody& b, float reach = 0.5f, Vec3* outward = nullptr);
   // Keeps two bodies from colliding with each other (or lets them again), for as long as both stay
   // in the world: a body that leaves it (disabled, destroyed) drops its pairs.
   void ignoreCollisions(RigidBody& a, RigidBody& b, bool ignore = true);

@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/format.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/mesh_renderer.h"
@@ -34,8 +35,16 @@ constexpr float kCrashDrag = 0.05f, kCrashAngularDrag = 0.5f;
 constexpr float kCoveredAbove = 1.0f;
 // How far from the edge of a street volume a bike is stood up, at most.
 constexpr float kStreetMargin = 1.5f;
-// Once every body of the rag doll is this far from the bike's origin, the two collide again.
-constexpr float kApart = 1.8f;
+// A body of the rag doll, which starts in the seat and so inside the bike, passes through the bike
+// until it is no more than kShallow (m) inside it: the contacts take out that much gently. One
+// still deeper in kPassThrough (s) after the crash, once the bike lies, is under or against it:
+// the bike is moved off it by kClimb (m) a step, onto it rather than through it, since a hard
+// contact that deep would kick the limb out at speed.
+constexpr float kShallow = 0.01f, kPassThrough = 0.5f, kClimb = 0.008f;
+// Bodies farther than this from the bike's origin cannot touch it (half its length and more).
+constexpr float kOutOfReach = 2.5f;
+// A body of the rag doll this close to the bike lies under or against it.
+constexpr float kPinned = 0.01f;
 // A fallen bike lets its wheels go once tipped this far (the cosine of its tilt: 60 degrees), and
 // takes them again only once nearly upright (30 degrees).
 constexpr float kWheelsLetGo = 0.5f, kWheelsAgain = 0.87f;
@@ -124,7 +133,8 @@ void RiderCrash::onPhysicsStep() {
     if (engine::Transform* marker = b->CoM.get()) marker->setLocalPosition(riderlessCenterOfMass);
     if (engine::RigidBody* body = body_.get()) body->setCenterOfMass(riderlessCenterOfMass);
     restWheelsOnceLying();
-    if (!apart_) separateFromRagdoll();
+    crashTime_ += engine().time().fixedStep();
+    separateFromRagdoll();
     const bool running = respawn_ && !respawn_->F1;
     if (respawning_ && !running) ask(false);  // the water sent the bike to a spawn point
     respawning_ = running;
@@ -198,7 +208,8 @@ void RiderCrash::beginCrash(const std::string& cause) {
   crashCause = cause;
   ++crashes;
   leanTime = restTime = 0;
-  getBackOnAsked = stoodUp_ = hubSetByUs_ = bothInAir_ = apart_ = false;
+  getBackOnAsked = stoodUp_ = hubSetByUs_ = bothInAir_ = false;
+  crashTime_ = 0;
   standUpWanted_ = true;
   wasCrashed_ = true;
   respawning_ = respawn_ && !respawn_->F1;
@@ -241,6 +252,10 @@ void RiderCrash::beginCrash(const std::string& cause) {
     bikeBody->setCenterOfMass(riderlessCenterOfMass);
     bikeBody->setDrag(kCrashDrag);
     bikeBody->setAngularDrag(kCrashAngularDrag);
+    // It may lie on the rag doll, whose bodies sleep only together with everything they touch.
+    ridingSleep_ = {bikeBody->sleepLinearThreshold(), bikeBody->sleepAngularThreshold()};
+    if (const auto bodies = ragdoll::bodies(*doll); !bodies.empty())
+      bikeBody->setSleepThresholds(bodies.front()->sleepLinearThreshold(), bodies.front()->sleepAngularThreshold());
     takeLyingShape();
   }
   std::string how = cause;
@@ -251,6 +266,7 @@ void RiderCrash::beginCrash(const std::string& cause) {
 void RiderCrash::endCrash() {
   if (Object* model = riderModel.get()) model->setActive(true);
   giveBackRidingShape();
+  if (engine::RigidBody* body = body_.get()) body->setSleepThresholds(ridingSleep_.x, ridingSleep_.y);
   if (hubSetByUs_)
     if (controlHub* hub = hub_.get()) hub->restartBike = false;
   getBackOnAsked = stoodUp_ = hubSetByUs_ = bothInAir_ = respawning_ = false;
@@ -464,19 +480,46 @@ Vec3 RiderCrash::standingPlace(Vec3 from) const {
   return spot;
 }
 
-// The rag doll starts inside the bike it sat on, so the two pass through each other; once clear of
-// it, the rider is something the falling or sliding bike meets like anything else.
+// The rag doll starts inside the bike it sat on, so each of its bodies passes through the bike
+// until it has come out of it; from then on the falling or sliding bike meets it like anything
+// else, and lies on a limb rather than through it.
 void RiderCrash::separateFromRagdoll() {
   Object* doll = ragdoll.get();
   engine::RigidBody* bikeBody = body_.get();
   engine::PhysicsWorld* world = engine::physics(engine());
   if (!doll || !bikeBody || !world) return;
-  const auto bodies = ragdoll::bodies(*doll);
   const Vec3 at = transform().position();
-  for (const engine::RigidBody* rb : bodies)
-    if (engine::distance(rb->transform().position(), at) < kApart) return;
-  for (engine::RigidBody* rb : bodies) world->ignoreCollisions(*rb, *bikeBody, false);
-  apart_ = true;
+  const bool lying = transform().up().y < kWheelsLetGo;
+  const bool settling = lying && crashTime_ >= kPassThrough;
+  float deepest = 0, total = 0;
+  Vec3 away;
+  for (engine::RigidBody* rb : ragdoll::bodies(*doll)) {
+    Vec3 out;
+    const bool near = engine::distance(rb->transform().position(), at) < kOutOfReach;
+    const float gap = near ? world->separation(*rb, *bikeBody, kShallow, &out) : kShallow;
+    if (!world->collisionsIgnored(*rb, *bikeBody)) {
+      // Under the bike a limb is held where the contacts put it: its joint would put it back into
+      // the bike after every step, and the bike would rock on it for ever.
+      for (engine::Joint* j : rb->object().getComponents<engine::Joint>()) j->projectionPaused = gap < kPinned;
+      continue;
+    }
+    if (!near || (gap > -kShallow && settling)) {
+      world->ignoreCollisions(*rb, *bikeBody, false);
+      continue;
+    }
+    if (gap > -kShallow) continue;
+    deepest = std::max(deepest, -gap);
+    total += -gap;
+    away = away + out * -gap;
+  }
+  if (deepest == 0 || !settling) return;
+  // `away` points from the bike towards the bodies in it. Legs astride the frame pull it both
+  // ways; it is lifted off them then, as the rider lies on the ground beneath.
+  away = away.magnitude() > 0.5f * total ? away.normalized() : -Vec3::up();
+  const float step = std::min(deepest - kShallow * 0.5f, kClimb);
+  bikeBody->setPosition(bikeBody->position() - away * step);
+  const Vec3 v = bikeBody->velocity();
+  if (const float into = engine::dot(v, away); into > 0) bikeBody->setVelocity(v - away * into);
 }
 
 bool RiderCrash::ragdollAtRest() const {

@@ -8,8 +8,8 @@
 //  - a landing on the front wheel alone with the nose more than `noseDownLimit` down.
 //
 // On a crash the active rider model is hidden and a rag doll takes its place, in its pose, with
-// its looks and the bike's velocity (see ragdoll.h); the crash sound plays from it. It passes
-// through the bike it sat on until it is clear of it. The riderless bike gets a bike's own centre
+// its looks and the bike's velocity (see ragdoll.h); the crash sound plays from it. Each of its
+// bodies passes through the bike it sat on until it has come out of it. The riderless bike gets a bike's own centre
 // of mass and drag, so it falls over under physics, and in place of its colliders the hull of its
 // parts without the wheels, which it lies still on (a round riding shape would roll); once tipped
 // past 60 degrees it lets its wheels go until it stands nearly upright again.
@@ -105,7 +105,8 @@ class RiderCrash : public engine::Component {
   bool hubSetByUs_ = false;
   bool respawning_ = false;
   bool bothInAir_ = false;
-  bool apart_ = false;  // the rag doll has come clear of the bike and collides with it
+  float crashTime_ = 0;                     // seconds since the rider came off
+  engine::Vec2 ridingSleep_{0.05f, 0.05f};  // the bike's own sleep thresholds, kept while crashed
   // The bike's motion at the start of the step, before a hit in it kicked the bike.
   engine::Vec3 stepVelocity_, stepSpin_;
   bool thrownFromStep_ = false;

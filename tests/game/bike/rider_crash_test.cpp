@@ -13,6 +13,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/mesh_renderer.h"
@@ -403,6 +404,65 @@ TEST_F(RiderCrashTest, TheFallenBikeComesToRestWhereverItFellAndRidesOnItsOwnSha
           << c->type().name;
     EXPECT_TRUE(ctl().coll_frontWheel->enabled());
     EXPECT_TRUE(ctl().coll_rearWheel->isGrounded());
+  }
+}
+
+TEST_F(RiderCrashTest, TheFallenBikeLiesBesideOrOnTheRiderNeverThroughIt) {
+  // The rag doll starts in the seat, inside the bike; however the two fall, they come to rest
+  // apart or touching, the bike on the rider's legs at most. Nothing is thrown out of the bike,
+  // and the rider never props the bike back onto its wheels.
+  struct Kind {
+    const char* what;
+    float kmh, lean, roll;  // lean: held until the rider comes off; roll: turned over at once
+  };
+  const Kind kinds[] = {{"into the wall at 60 km/h", 60, 0, 0},
+                        {"from a held lean at 15 km/h", 15, 84, 0},
+                        {"from a held lean standing", 0, 82, 0},
+                        {"rolled over at 10 km/h", 10, 0, 120},
+                        {"onto its roof standing", 0, 0, 175}};
+  engine::PhysicsWorld* world = nullptr;
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.what);
+    load();
+    world = engine::physics(eng());
+    ASSERT_NE(world, nullptr);
+    rider().getBackOnDelay = 100;
+    if (k.lean == 0 && k.roll == 0) {
+      launch(0, 20, 0, k.kmh);
+    } else {
+      launch(0, -20, 0, k.kmh);
+      bike().transform().setRotation(Quat::euler(0, 0, k.roll));
+      for (int i = 0; i < 50 && !ctl().crashed && k.lean != 0; ++i) {
+        bike().transform().setRotation(Quat::euler(0, 0, k.lean));
+        body().setAngularVelocity({});
+        step();
+      }
+    }
+    ASSERT_TRUE(rideUntilCrash(2));
+    const auto bodies = game::ragdoll::bodies(*eng().findWithTag("Ragdoll"));
+    float thrown = 0;
+    for (engine::RigidBody* rb : bodies) thrown = std::max(thrown, rb->velocity().magnitude());
+    float fastest = 0, fastestSpin = 0, mostUpright = -1;
+    for (int i = 0; i < 300; ++i) {
+      step();
+      for (engine::RigidBody* rb : bodies) {
+        fastest = std::max(fastest, rb->velocity().magnitude());
+        fastestSpin = std::max(fastestSpin, rb->angularVelocity().magnitude());
+      }
+      if (i > 50) mostUpright = std::max(mostUpright, bike().transform().up().y);
+    }
+    float deepest = 0;
+    std::string which;
+    for (engine::RigidBody* rb : bodies)
+      if (const float d = world->separation(*rb, body()); d < deepest) {
+        deepest = d;
+        which = rb->object().name();
+      }
+    EXPECT_GT(deepest, -0.03f) << which << " lies " << -deepest * 100 << " cm inside the bike";
+    EXPECT_LT(fastest, thrown + 4) << "a body flew out at " << fastest << " m/s";
+    EXPECT_LT(fastestSpin, 50) << "rad/s";
+    EXPECT_LT(mostUpright, 0.5f) << "the bike was propped back up";
+    EXPECT_TRUE(rider().restTime > 0) << "the rag doll still moves after 6 s";
   }
 }
 
