@@ -56,6 +56,17 @@ std::string crashScene() {
       {"type": "PlayerTarget"}, {"type": "HelicopterCamera", "distance": 5, "height": 2}, {"type": "PerfectMouseLook"}]}]})";
 }
 
+// The ways a bike falls, for the tests of how the bike and the rag doll come to rest.
+struct CrashKind {
+  const char* what;
+  float kmh, lean, roll;  // lean: held until the rider comes off; roll: turned over at once
+};
+const CrashKind kCrashKinds[] = {{"into the wall at 60 km/h", 60, 0, 0},
+                                 {"from a held lean at 15 km/h", 15, 84, 0},
+                                 {"from a held lean standing", 0, 82, 0},
+                                 {"rolled over at 10 km/h", 10, 0, 120},
+                                 {"onto its roof standing", 0, 0, 175}};
+
 class RiderCrashTest : public GameFixture {
  protected:
   void load() {
@@ -98,6 +109,21 @@ class RiderCrashTest : public GameFixture {
       if (ctl().crashed) return true;
     }
     return false;
+  }
+  // Rides into the wall, or falls from a held lean or rolled over, until the rider is off.
+  void crashAs(const CrashKind& k) {
+    if (k.lean == 0 && k.roll == 0) {
+      launch(0, 20, 0, k.kmh);
+    } else {
+      launch(0, -20, 0, k.kmh);
+      bike().transform().setRotation(Quat::euler(0, 0, k.roll));
+      for (int i = 0; i < 50 && !ctl().crashed && k.lean != 0; ++i) {
+        bike().transform().setRotation(Quat::euler(0, 0, k.lean));
+        body().setAngularVelocity({});
+        step();
+      }
+    }
+    ASSERT_TRUE(rideUntilCrash(2));
   }
   // A crash into the wall at 60 km/h, then 2 s for the rag doll to tumble.
   void crashIntoWall() {
@@ -359,32 +385,12 @@ TEST_F(RiderCrashTest, TheFallenBikeComesToRestWhereverItFellAndRidesOnItsOwnSha
   // On its round riding shape a bike lying on its side rolled back onto its wheels, which threw it
   // down again: it rocked for as long as it lay there. However it fell, it lies still within a
   // few seconds.
-  struct Kind {
-    const char* what;
-    float kmh, lean, roll;  // lean: held until the rider comes off; roll: turned over at once
-  };
-  const Kind kinds[] = {{"into the wall at 60 km/h", 60, 0, 0},
-                        {"from a held lean at 15 km/h", 15, 84, 0},
-                        {"from a held lean standing", 0, 82, 0},
-                        {"rolled over at 10 km/h", 10, 0, 120},
-                        {"onto its roof standing", 0, 0, 175}};
-  for (const Kind& k : kinds) {
+  for (const CrashKind& k : kCrashKinds) {
     SCOPED_TRACE(k.what);
     load();
     const auto ridingShapes = bike().getComponents<engine::Collider>();
     rider().getBackOnDelay = 100;
-    if (k.lean == 0 && k.roll == 0) {
-      launch(0, 20, 0, k.kmh);
-    } else {
-      launch(0, -20, 0, k.kmh);
-      bike().transform().setRotation(Quat::euler(0, 0, k.roll));
-      for (int i = 0; i < 50 && !ctl().crashed && k.lean != 0; ++i) {
-        bike().transform().setRotation(Quat::euler(0, 0, k.lean));
-        body().setAngularVelocity({});
-        step();
-      }
-    }
-    ASSERT_TRUE(rideUntilCrash(2));
+    ASSERT_NO_FATAL_FAILURE(crashAs(k));
     step(200);
     float fastest = 0, farthest = 0;
     const Vec3 lying = bike().transform().position();
@@ -411,34 +417,14 @@ TEST_F(RiderCrashTest, TheFallenBikeLiesBesideOrOnTheRiderNeverThroughIt) {
   // The rag doll starts in the seat, inside the bike; however the two fall, they come to rest
   // apart or touching, the bike on the rider's legs at most. Nothing is thrown out of the bike,
   // and the rider never props the bike back onto its wheels.
-  struct Kind {
-    const char* what;
-    float kmh, lean, roll;  // lean: held until the rider comes off; roll: turned over at once
-  };
-  const Kind kinds[] = {{"into the wall at 60 km/h", 60, 0, 0},
-                        {"from a held lean at 15 km/h", 15, 84, 0},
-                        {"from a held lean standing", 0, 82, 0},
-                        {"rolled over at 10 km/h", 10, 0, 120},
-                        {"onto its roof standing", 0, 0, 175}};
   engine::PhysicsWorld* world = nullptr;
-  for (const Kind& k : kinds) {
+  for (const CrashKind& k : kCrashKinds) {
     SCOPED_TRACE(k.what);
     load();
     world = engine::physics(eng());
     ASSERT_NE(world, nullptr);
     rider().getBackOnDelay = 100;
-    if (k.lean == 0 && k.roll == 0) {
-      launch(0, 20, 0, k.kmh);
-    } else {
-      launch(0, -20, 0, k.kmh);
-      bike().transform().setRotation(Quat::euler(0, 0, k.roll));
-      for (int i = 0; i < 50 && !ctl().crashed && k.lean != 0; ++i) {
-        bike().transform().setRotation(Quat::euler(0, 0, k.lean));
-        body().setAngularVelocity({});
-        step();
-      }
-    }
-    ASSERT_TRUE(rideUntilCrash(2));
+    ASSERT_NO_FATAL_FAILURE(crashAs(k));
     const auto bodies = game::ragdoll::bodies(*eng().findWithTag("Ragdoll"));
     float thrown = 0;
     for (engine::RigidBody* rb : bodies) thrown = std::max(thrown, rb->velocity().magnitude());
