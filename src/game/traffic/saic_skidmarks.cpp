@@ -69,14 +69,6 @@ void SAICSkidmarks::rebuild() {
   // The quads first counted, then written in place: this runs after nearly every frame while
   // cars slide, over the whole ring.
   auto joins = [&](const markSection& c) { return c.lastIndex != -1 && c.lastIndex > numMarks - size; };
-  // The slot of a point still in the ring, counted back from the next one to be written, so that
-  // the common case needs no division.
-  const int next = numMarks % size;
-  auto slotOf = [&](int index) {
-    const int back = numMarks - index;
-    if (back > 0 && back < size) return static_cast<size_t>(back <= next ? next - back : next - back + size);
-    return static_cast<size_t>(((index % size) + size) % size);
-  };
   size_t q = 0;
   for (int i = 0; i < n; ++i) q += joins(skidmarks[static_cast<size_t>(i)]) ? 1 : 0;
   // The texture coordinates and triangles depend only on the number of quads: while it stays, the
@@ -90,7 +82,7 @@ void SAICSkidmarks::rebuild() {
   for (int i = 0; i < n; ++i) {
     const markSection& c = skidmarks[static_cast<size_t>(i)];
     if (!joins(c)) continue;
-    const markSection& p = skidmarks[slotOf(c.lastIndex)];
+    const markSection& p = skidmarks[static_cast<size_t>(((c.lastIndex % size) + size) % size)];
     vertices_[v] = p.posl;
     vertices_[v + 1] = p.posr;
     vertices_[v + 2] = c.posl;
